@@ -297,9 +297,23 @@ std::optional<int> TDropoutRepair::Repair(const kvo::TVar_To_Load &columns, TPro
     }
     const TProgressScope scope(progress, Tr(DropoutForm, "IDS_UPDATING_MEM"), 0);
     Write(s, columns);
-    if (section)
-        *section = SectionAfter(s, *section);
-    CopyToMainRun(FModel, section ? std::optional(*section) : std::nullopt);
+    if (!section) {
+        CopyToMainRun(FModel, std::nullopt);
+        return count;
+    }
+    const TMainRunSection before = *section;
+    *section = SectionAfter(s, before);
+    // The main run's own extra channels follow its samples as Write moved the working copy's;
+    // a main run that was not the section has none of its own to keep.
+    const bool mainRunWasSection = FModel.FileData.GetSampleCount(1) == before.Count;
+    std::vector<int32_t> mainRunSamples(static_cast<size_t>(section->Count), -1);
+    for (size_t k = 0; mainRunWasSection && k < mainRunSamples.size(); ++k) {
+        const TSample &x = s[static_cast<size_t>(section->First) + k];
+        const int32_t o = x.Origin >= 0 ? x.Origin : x.HoldFrom;
+        if (o >= before.First && o < before.First + before.Count)
+            mainRunSamples[k] = o - before.First;
+    }
+    CopyToMainRun(FModel, *section, &mainRunSamples);
     return count;
 }
 

@@ -38,7 +38,7 @@ public:
     // which says which derived channels the loader computed (and so are recomputed here).
     // `section`, when the main run is a report section of the working copy, is moved and
     // stretched with the samples inserted or dropped before and within it, and only those
-    // samples become the main run.
+    // samples become the main run; its own extra channels move with its samples.
     // Returns the missing samples of the gaps found; nullopt when cancelled (nothing changed).
     std::optional<int> Repair(const kvo::TVar_To_Load &columns, TProgress &progress,
                               TMainRunSection *section = nullptr);

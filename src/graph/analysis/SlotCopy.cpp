@@ -19,7 +19,8 @@ void CopySlot(TGlobalVariables &model, bool toMainRun)
     fd.GetComments(to) = fd.GetComments(from);
 }
 
-void CopyToMainRun(TGlobalVariables &model, std::optional<TMainRunSection> section)
+void CopyToMainRun(TGlobalVariables &model, std::optional<TMainRunSection> section,
+                   const std::vector<int32_t> *mainRunSamples)
 {
     if (!section) {
         CopySlot(model, true);
@@ -30,6 +31,12 @@ void CopyToMainRun(TGlobalVariables &model, std::optional<TMainRunSection> secti
     const int first = std::clamp(section->First, 0, available);
     const auto count = static_cast<size_t>(std::clamp(section->Count, 0, available - first));
     const auto from = static_cast<size_t>(first);
+    // Only a main run that is the section of the working copy already has samples of its own to
+    // keep: not another file, nor (without a map of its samples) one of another length.
+    int mainCount = fd.WorkingCopyHoldsMainRun ? std::max(fd.GetSampleCount(1), 0) : 0;
+    if (!mainRunSamples && mainCount != static_cast<int>(count))
+        mainCount = 0;
+    const kvo::TRunData main = TakeRun(model, 1);
     kvo::TRunData whole = TakeRun(model, 0);
     kvo::TRunData part;
     part.SampleCount = static_cast<int>(count);
@@ -52,8 +59,20 @@ void CopyToMainRun(TGlobalVariables &model, std::optional<TMainRunSection> secti
         cut(source.F[id], part.F[id]);
         cut(source.B[id], part.B[id]);
     }
-    for (size_t e = 0; e < part.Extra.size(); ++e)
+    for (size_t e = 0; e < part.Extra.size(); ++e) {
         cut(source.Extra[e], part.Extra[e]);
+        const auto &own = main.Extra[e];
+        if (part.Extra[e].empty() || own.empty() || mainCount == 0)
+            continue;
+        auto &values = part.Extra[e].Mutable();
+        for (size_t k = 0; k < count; ++k) {
+            long long o = static_cast<long long>(k);
+            if (mainRunSamples)
+                o = k < mainRunSamples->size() ? (*mainRunSamples)[k] : -1;
+            if (o >= 0 && o < mainCount && static_cast<size_t>(o) < own.size())
+                values[k] = own[static_cast<size_t>(o)];
+        }
+    }
     StartSectionAtZero(part, count);
     PutRun(model, 0, std::move(whole));
     PutRun(model, 1, std::move(part));

@@ -1,7 +1,9 @@
 #pragma once
 // Copying the working run (slot 0) into the main run (slot 1) and back, after the smoother,
 // the dropout repair and resampling.
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class TGlobalVariables;
 
@@ -21,4 +23,11 @@ struct TMainRunSection {
 // copy (CopySlot); with one, only the section's samples, cut out as the section was first
 // copied (distance and run time from 0), so the main run stays that section and its sample k
 // stays the working copy's sample First + k. The main run's name and path stay its own.
-void CopyToMainRun(TGlobalVariables &model, std::optional<TMainRunSection> section);
+//
+// A section keeps its own extra channels: a maths channel made on it counts its sums, distance
+// and time from the section's first sample, the working copy's from the file's. Its sample k
+// takes the main run's sample `mainRunSamples[k]` from before the tool, or sample k itself when
+// none are given (a tool that moves no sample). A sample without one (-1), or a channel the main
+// run does not hold there, takes the working copy's, as every standard channel does.
+void CopyToMainRun(TGlobalVariables &model, std::optional<TMainRunSection> section,
+                   const std::vector<int32_t> *mainRunSamples = nullptr);

@@ -5,7 +5,10 @@
 
 #include "RunFixture.h"
 #include "core/files/KvoWriter.h"
+#include "core/numeric/CalcExpress.h"
 #include "graph/analysis/DropoutRepair.h"
+#include "graph/analysis/KalmanSmoother.h"
+#include "graph/analysis/MathsChannel.h"
 #include "graph/analysis/SlotCopy.h"
 #include "platform/Progress.h"
 
@@ -473,5 +476,90 @@ TEST_F(DropoutRepair, CopySlotCarriesEveryChannelBothWays)
         EXPECT_EQ(Model->FileData.GetLogRate(to), Model->FileData.GetLogRate(from));
         EXPECT_EQ(Model->FileData.GetComments(to), Model->FileData.GetComments(from));
         EXPECT_EQ(Count(to), 8);
+    }
+}
+
+// A maths channel made on a report section graphed as the main run counts its distance, time
+// and sums from the section's first sample. Repair and the filter rework the whole working
+// copy and copy the section back: the main run's channel must keep the section's own numbers
+// (a sample inserted into a gap holding the one before it), not take the whole file's. A
+// logged extra channel follows the working copy's samples as every standard channel does.
+TEST_F(DropoutRepair, AMainRunSectionKeepsItsOwnMathsChannelsThroughRepairAndFilter)
+{
+    struct TCase {
+        const char *Name;
+        bool Filter;
+        int CutAfter;  // file sample a second of samples is lost after; -1 for none
+        int WantFirst; // where the section lies in the working copy afterwards
+        int GapAfter;  // main-run sample the inserted ones follow; -1 for none
+        int Inserted;  // samples inserted after it
+    } const cases[] = {
+        {"repair, no dropouts", false, -1, 60, -1, 0},
+        {"repair, a second lost within the section", false, 75, 60, 15, 9},
+        {"repair, a second lost before the section", false, 45, 69, -1, 0},
+        {"filter", true, -1, 60, -1, 0},
+    };
+    const char *const formulas[] = {"M", "L", "1"};
+    constexpr int Logged = FirstCANChannelId; // the file's one extra channel
+    // Each case stops at its own first failure and the next one still runs.
+    auto check = [&](const TCase &c) {
+        std::vector<TLine> lines = SteadyLines(130, 10);
+        if (c.CutAfter >= 0)
+            CutSecond(lines, c.CutAfter);
+        Load(lines, 10, SpeedKmh, true);
+        Model->FileData.SetExtraChannelCount(1); // the maths channels come after it
+        // The main run as graphing the section leaves it: the working copy's samples 60..99.
+        CopyToMainRun(*Model, TMainRunSection{60, 40});
+        ASSERT_EQ(Count(1), 40);
+        ASSERT_EQ(Value(Logged, 0, 1), Value(Logged, 60, 0));
+        TCalcExpress evaluator;
+        std::vector<int> channels;
+        for (const char *text : formulas) {
+            TMathsChannelGenerator g(*Model, ParseMathsFormula(QLatin1String(text), evaluator, '.'),
+                                     QLatin1String(text) == QLatin1String("1"), evaluator);
+            ASSERT_EQ(g.Begin(true), TMathsGenerationError::None);
+            while (!g.Step(1000)) {
+            }
+            g.Finish(QString::fromLatin1(text), QStringLiteral("u"));
+            channels.push_back(300 + g.Channel());
+        }
+        std::vector<std::vector<double>> before;
+        for (int id : channels) {
+            std::vector<double> v;
+            for (int k = 0; k < 40; ++k)
+                v.push_back(Value(id, k, 1));
+            before.push_back(v);
+        }
+        ASSERT_NEAR(before[0][0], 0.0, 1e-6) << "the section's distance starts at 0";
+        ASSERT_NEAR(before[1][10], 1.0, 1e-6) << "and its run time";
+        ASSERT_NEAR(before[2][0], 1.0, 1e-6) << "and its sum";
+
+        TMainRunSection section{60, 40};
+        TNullProgress progress;
+        if (c.Filter) {
+            TKalmanSmoother smoother(*Model);
+            ASSERT_EQ(smoother.Run({5, 5, true, true}, progress, section), TKalmanOutcome::Done);
+        } else {
+            ASSERT_TRUE(TDropoutRepair(*Model).Repair(Columns, progress, &section).has_value());
+        }
+        ASSERT_EQ(section.First, c.WantFirst);
+        const int count = 40 + c.Inserted;
+        ASSERT_EQ(section.Count, count);
+        ASSERT_EQ(Count(1), count);
+        EXPECT_NEAR(Value(ChDistance, 0, 1), 0.0, 1e-9);
+        for (int k = 0; k < count; ++k) {
+            SCOPED_TRACE(k);
+            const int was = c.GapAfter < 0 || k <= c.GapAfter ? k
+                            : k <= c.GapAfter + c.Inserted    ? c.GapAfter
+                                                              : k - c.Inserted;
+            for (size_t f = 0; f < channels.size(); ++f)
+                ASSERT_NEAR(Value(channels[f], k, 1), before[f][static_cast<size_t>(was)], 1e-6)
+                    << formulas[f];
+            ASSERT_EQ(Value(Logged, k, 1), Value(Logged, c.WantFirst + k, 0));
+        }
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        check(c);
     }
 }
