@@ -251,7 +251,9 @@ TColumnSetup::TAvailability TColumnSetup::Availability() const
             for (int o = Max; o <= Delta; ++o)
                 a.Stat[o] = o == s;
     const bool speedColumn = kind == TColumnTypeEntry::TKind::SpeedColumn;
-    if (speedColumn || In(code, {0, 1, 2, 3, 5, 8, 9, 10, 13, 14, 22, 23})) {
+    // The values of a whole test (13, 14, 16, 25 to 27) have no samples to take a maximum or
+    // an average over: the writer could only show the value itself under the statistic's name.
+    if (speedColumn || In(code, {0, 1, 2, 3, 5, 8, 9, 10, 13, 14, 16, 22, 23, 25, 26, 27})) {
         for (TStat s : {Max, Min, MaxBetween, MinBetween, AvgStart, AvgBetween})
             a.Stat[s] = false;
     }
@@ -259,7 +261,8 @@ TColumnSetup::TAvailability TColumnSetup::Availability() const
         a.Stat[Delta] = false;
     if (In(code, {3, 5, 22, 23}))
         a.Stat[ColAvg] = a.Stat[StdDev] = false;
-    if (kind == TColumnTypeEntry::TKind::Fixed && In(code, {0, 1, 3, 5, 9, 10, 15, 22, 23}))
+    // The trigger event time is written in seconds as the logger gave it, never scaled.
+    if (kind == TColumnTypeEntry::TKind::Fixed && In(code, {0, 1, 3, 5, 9, 10, 15, 16, 22, 23}))
         a.Scaling = false;
     return a;
 }

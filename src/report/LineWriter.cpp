@@ -457,6 +457,19 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         }
         CaptureMemoryStores(column, cls, lineCounted, value);
     };
+    // A value of the whole test has no samples behind it for the other statistics; its Delta
+    // steps from the row above in the column, as a channel's does, before any scaling.
+    auto testValue = [&](double raw, bool scaled, int decimals) {
+        double value = raw;
+        if (col.Delta) {
+            value -= col.DeltaBase;
+            if (MovesDeltaBase())
+                col.DeltaBase = raw;
+        }
+        if (scaled)
+            value = value * col.Multiplier + col.Offset;
+        numeric(value, decimals);
+    };
 
     switch (type) {
     case 0:
@@ -593,11 +606,11 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
     case 13:
         // A test without an MFDD leaves the cell empty: a 0 would read as a measurement.
         if (cls == TLabelClass::End && Data.MFDDMeasured)
-            numeric(Data.MFDDValue * col.Multiplier + col.Offset, 2);
+            testValue(Data.MFDDValue, true, 2);
         return;
     case 14:
         if (cls == TLabelClass::End && Data.CorrectedDistanceMeasured)
-            numeric(Data.CorrectedDistance * col.Multiplier + col.Offset, 2);
+            testValue(Data.CorrectedDistance, true, 2);
         return;
     case 15:
     case 31:
@@ -648,7 +661,7 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
             value = EventTimeInSeconds(Env.LoggerFamily, Env.UnitType)
                         ? e
                         : e / 11570.0 / ReportLogRate;
-        numeric(value, 4);
+        testValue(value, false, 4);
         return;
     }
     case 17:
@@ -670,7 +683,7 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         return;
     case 25:
         if (IsKnownLabel(cls))
-            numeric(Data.TriggerSpeed * col.Multiplier + col.Offset, 2);
+            testValue(Data.TriggerSpeed, true, 2);
         return;
     case 26:
         if (cls == TLabelClass::End) {
@@ -682,12 +695,12 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
                 a /= kWriterGravity;
             else if (Conditions.AccelUnits == 2)
                 a *= 3.280839895;
-            numeric(a * col.Multiplier + col.Offset, 2);
+            testValue(a, true, 2);
         }
         return;
     case 27:
         if (IsKnownLabel(cls))
-            numeric(Data.TestVMax * col.Multiplier + col.Offset, 2);
+            testValue(Data.TestVMax, true, 2);
         return;
     case 28:
         if (Data.DeviationRestart) {

@@ -124,6 +124,14 @@ TEST(ColumnSetup, WhatEachKindOfTypeAllows)
         {3, {}, false},
         {31, {}, false},
         {207, {S::ColAvg, S::StdDev}, true},
+        // The values of a whole test have no samples to take a maximum or average over; the
+        // trigger event time is written unscaled.
+        {13, {S::Delta, S::ColAvg, S::StdDev}, true},
+        {14, {S::Delta, S::ColAvg, S::StdDev}, true},
+        {16, {S::Delta, S::ColAvg, S::StdDev}, false},
+        {25, {S::Delta, S::ColAvg, S::StdDev}, true},
+        {26, {S::Delta, S::ColAvg, S::StdDev}, true},
+        {27, {S::Delta, S::ColAvg, S::StdDev}, true},
         {1004, {S::ColAvg, S::StdDev}, false},
         {44,
          {S::Max, S::Min, S::AvgStart, S::AvgBetween, S::MaxBetween, S::MinBetween, S::Delta,
@@ -142,6 +150,24 @@ TEST(ColumnSetup, WhatEachKindOfTypeAllows)
             EXPECT_EQ(a.Stat[static_cast<size_t>(s)], allowed) << k.Code << " stat " << s;
         }
         EXPECT_EQ(a.Scaling, k.Scaling) << k.Code;
+    }
+}
+
+// A column stored with a statistic its type cannot show loses it on the next OK, and keeps the
+// ones it can.
+TEST(ColumnSetup, OkDropsAStoredStatisticTheTypeCannotShow)
+{
+    TSetupRig rig;
+    for (int code : {13, 16, 27}) {
+        SCOPED_TRACE(code);
+        TColumnData column;
+        column.ColType = code;
+        column.Max = true;
+        column.ColAvg = true;
+        TColumnSetup setup(rig.List(), column, QStringLiteral("Vmax(Max)"));
+        ASSERT_TRUE(setup.Apply(column, rig.Conditions));
+        EXPECT_FALSE(column.Max);
+        EXPECT_TRUE(column.ColAvg);
     }
 }
 

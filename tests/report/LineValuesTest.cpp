@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 TEST(SpeedStart, DistanceStartsWithThePartOfTheStepAfterTheCrossing)
 {
@@ -715,6 +716,83 @@ TEST(UtcColumn, DeltaAcrossAMinuteIsOneSecond)
         for (int r : rows)
             for (int column : {3, 4})
                 EXPECT_EQ(rig.Cell(r, column).toStdString(), "1.00") << all.toStdString();
+    }
+}
+
+// Two trigger-started stops, from 100 km/h at 8 m/s² (event time 0.03 s) and from 80 km/h at
+// 5 m/s² (0.05 s). A per-test value with Delta shows its change since the row above it in its
+// column, before the multiplier and offset: on the second stop's end row for the values written
+// at ends only, on its start row for those written at starts too (trigger speed and Vmax hold
+// still within a stop). The change is checked against the plain column beside it and, where it
+// follows from the stops alone, against its worked value.
+TEST(DeltaColumns, PerTestValuesShowTheChangeFromTheStopBefore)
+{
+    const struct {
+        const char *Name;
+        int Type;
+        const char *Row;
+        const char *Change; // empty: only as the plain column's change
+        double Multiplier;
+        double Offset;
+    } cases[] = {
+        {"MFDD", ColMFDD, "IDS_SPEED_END", "-3.00", 1.0, 0.0},
+        {"MFDD scaled", ColMFDD, "IDS_SPEED_END", "-5.00", 2.0, 1.0},
+        {"corrected distance", ColCorrected, "IDS_SPEED_END", "", 1.0, 0.0},
+        {"trigger event time", 16, "IDS_TRIGGER_START", "0.0200", 1.0, 0.0},
+        {"trigger speed", 25, "IDS_TRIGGER_START", "-20.00", 1.0, 0.0},
+        {"average longitudinal acceleration", 26, "IDS_SPEED_END", "", 1.0, 0.0},
+        {"Vmax", 27, "IDS_TRIGGER_START", "-20.00", 1.0, 0.0},
+        {"Vmax in m/s", 27, "IDS_TRIGGER_START", "-5.56", 1.0 / 3.6, 0.0},
+    };
+    std::vector<TReportSample> samples;
+    for (const auto &[from, perSample, eventTime] :
+         {std::tuple{100.0, 2.88, 0.03}, std::tuple{80.0, 1.8, 0.05}}) {
+        std::vector<double> v(10, from);
+        const size_t braking = v.size();
+        for (double s = from - perSample; s > 0.0; s -= perSample)
+            v.push_back(s);
+        const size_t stopped = v.size();
+        v.resize(stopped + 30, 0.0);
+        auto stop = SpeedRun(v, 10);
+        for (size_t i = 0; i < stop.size(); ++i) {
+            stop[i].Trigger = i + 1 >= braking && i < stopped;
+            stop[i].EventTime = eventTime;
+        }
+        samples.insert(samples.end(), stop.begin(), stop.end());
+    }
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i].Time = 36000.0 + static_cast<double>(i) / 10;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        c.StartTriggerOn = true;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 0;
+        c.MFDDStartPercent = 80;
+        c.MFDDEndPercent = 10;
+        c.AutoCorrectedStartSpeed = true;
+        rig.Engine.Env.LoggerFamily = 1;
+        rig.Engine.Env.TimingConstant = 0.0;
+        rig.SetColumns({ColLabel, k.Type, k.Type, 0, 0});
+        TColumnData &delta = rig.Engine.Table.Columns[2];
+        delta.Delta = true;
+        delta.Multiplier = k.Multiplier;
+        delta.Offset = k.Offset;
+        rig.Scan(samples, 10);
+        const QString all = rig.Rows().join('\n');
+        const auto rows = RowsWith(rig, T(k.Row));
+        ASSERT_EQ(rows.size(), 2u) << all.toStdString();
+        int above = rows[1] - 1;
+        while (above >= rig.FirstResultRow() && rig.Cell(above, 1).isEmpty())
+            --above;
+        ASSERT_GE(above, rig.FirstResultRow()) << all.toStdString();
+        const double plainChange = rig.Cell(rows[1], 1).toDouble() - rig.Cell(above, 1).toDouble();
+        EXPECT_NE(plainChange, 0.0) << all.toStdString();
+        EXPECT_NEAR(rig.Cell(rows[1], 2).toDouble(), plainChange * k.Multiplier + k.Offset, 0.011)
+            << all.toStdString();
+        if (*k.Change)
+            EXPECT_EQ(rig.Cell(rows[1], 2).toStdString(), k.Change) << all.toStdString();
     }
 }
 
