@@ -6,10 +6,12 @@
 #include "graph/model/GraphChannels.h"
 #include "live/LiveWindowRecord.h"
 #include "platform/Translations.h"
+#include "platform/Win1252.h"
 
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <variant>
 
 Q_LOGGING_CATEGORY(lcGraphSections, "graph.sections")
@@ -245,8 +247,28 @@ const TTranslationEntry GraphSectionTexts[] = {
      "Ces fichiers de parcours sont introuvables et n'ont pas été chargés :",
      "Diese Laufdateien wurden nicht gefunden und nicht geladen:",
      "Questi file di prova non sono stati trovati e non sono stati caricati:"},
+    {"IDS_RUNSNOTSAVED",
+     "These run files were not saved: the configuration file cannot keep a path holding \"}\" "
+     "or characters outside Western European. Move or rename them and save again:",
+     "Ces fichiers de parcours n'ont pas été enregistrés : le fichier de configuration ne peut "
+     "pas garder un chemin contenant \"}\" ou des caractères hors de l'Europe de l'Ouest. "
+     "Déplacez-les ou renommez-les et enregistrez à nouveau :",
+     "Diese Laufdateien wurden nicht gespeichert: Die Konfigurationsdatei kann keinen Pfad mit "
+     "\"}\" oder Zeichen außerhalb Westeuropas behalten. Bitte verschieben oder "
+     "umbenennen und erneut speichern:",
+     "Questi file di prova non sono stati salvati: il file di configurazione non può conservare "
+     "un percorso con \"}\" o caratteri fuori dall'Europa occidentale. Spostarli o rinominarli "
+     "e salvare di nuovo:"},
 };
 const TTranslationRegistrar GraphSectionRegistrar("TGraphSections", GraphSectionTexts);
+
+bool GraphRecordPathHolds(const QString &path)
+{
+    return std::all_of(path.begin(), path.end(), [](QChar c) {
+        return Win1252Holds(c) && c != QLatin1Char('}') && c != QLatin1Char('\r') &&
+               c != QLatin1Char('\n');
+    });
+}
 
 QString GraphSectionText(const char *id)
 {
@@ -492,8 +514,16 @@ void WriteAdvancedGraphRecords(const TAdvancedGraph &a, QStringList &lines)
         colours.Raw(ColourText(a.CursorColours[size_t(r)]));
     }
     lines << styles.Line() << colours.Line();
-    // The path as it stands, without parentheses: the reader takes all up to the "}".
-    lines << QStringLiteral("BkGndImage - {") + a.BackgroundImage + QLatin1Char('}');
+    // The path as it stands, without parentheses: the reader takes all up to the "}". One that
+    // would come back as another name is not written: the next load would keep that name and
+    // show no picture, with nothing to say why.
+    QString picture = a.BackgroundImage;
+    if (!GraphRecordPathHolds(picture)) {
+        qCWarning(lcGraphSections)
+            << "map picture" << picture << "not saved: the file cannot hold its path";
+        picture.clear();
+    }
+    lines << QStringLiteral("BkGndImage - {") + picture + QLatin1Char('}');
 }
 
 namespace
@@ -667,13 +697,20 @@ TGraphSectionRead ReadAdvancedGraphRecords(const QStringList &fileLines, int ver
 
 // ---- [Graph Runs] ----
 
-void WriteGraphRunsRecords(const std::array<QString, 5> &paths, QStringList &lines)
+QStringList WriteGraphRunsRecords(const std::array<QString, 5> &paths, QStringList &lines)
 {
+    QStringList left;
     for (int slot = 1; slot <= 5; ++slot) {
         const QString &path = paths[size_t(slot - 1)];
-        if (!path.isEmpty())
-            lines << QString::number(slot) + QStringLiteral(" - {") + path + QLatin1Char('}');
+        if (path.isEmpty())
+            continue;
+        if (!GraphRecordPathHolds(path)) {
+            left << path;
+            continue;
+        }
+        lines << QString::number(slot) + QStringLiteral(" - {") + path + QLatin1Char('}');
     }
+    return left;
 }
 
 std::vector<TGraphRunFile> ReadGraphRunsRecords(const QStringList &fileLines)

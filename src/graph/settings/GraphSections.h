@@ -152,6 +152,7 @@ inline bool Valid(int ordinal, int count)
 }
 } // namespace TGraphOrdinals
 
+// A background picture whose path would not come back (GraphRecordPathHolds) is written as none.
 void WriteAdvancedGraphRecords(const TAdvancedGraph &graph, QStringList &lines);
 // Reads into `graph`: the margins start at 3 (a file without a Margin record leaves them so);
 // files of version 1 give every cursor the diagonal cross, files of version 1 and 2 the
@@ -168,9 +169,15 @@ struct TGraphRunFile {
 };
 // One record "n - {path}" per occupied slot (paths[n - 1]), the whole path kept: a folder name
 // with a "." must not cut it. The circuit-map overlay is record 5, which readers that know only
-// the four runs pass over.
-void WriteGraphRunsRecords(const std::array<QString, 5> &paths, QStringList &lines);
+// the four runs pass over. A path that would not come back (GraphRecordPathHolds) is left out
+// rather than written as another file's name: the answer lists those, for the user to be told.
+QStringList WriteGraphRunsRecords(const std::array<QString, 5> &paths, QStringList &lines);
 std::vector<TGraphRunFile> ReadGraphRunsRecords(const QStringList &fileLines);
+
+// Whether a file's path comes back unchanged from a record of these sections: the files are
+// Windows-1252, so a character the code page lacks would come back as "?", and a "}" or a line
+// break would end the record or the line inside the path.
+bool GraphRecordPathHolds(const QString &path);
 
 // Texts of the graph sections' messages, in the interface language.
 QString GraphSectionText(const char *id);

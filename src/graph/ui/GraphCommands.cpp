@@ -138,6 +138,18 @@ const TTranslationEntry CommandTexts[] = {
     {"IDS_PICTUREFILES", "Pictures", "Images", "Bilder", "Immagini"},
     {"IDS_PICTUREFAILED", "The picture could not be read: ", "L'image n'a pas pu être lue : ",
      "Das Bild konnte nicht gelesen werden: ", "Impossibile leggere l'immagine: "},
+    {"IDS_PICTUREPATHBAD",
+     "The graph settings cannot keep this picture's location. Please move or rename the picture "
+     "so that its path holds no \"}\" and no characters outside Western European.",
+     "Les réglages du graphique ne peuvent pas garder l'emplacement de cette image. Veuillez "
+     "déplacer ou renommer l'image pour que son chemin ne contienne ni \"}\" ni caractères hors "
+     "de l'Europe de l'Ouest.",
+     "Die Diagrammeinstellungen können den Speicherort dieses Bildes nicht behalten. Bitte das "
+     "Bild so verschieben oder umbenennen, dass sein Pfad kein \"}\" und keine Zeichen "
+     "außerhalb Westeuropas enthält.",
+     "Le impostazioni del grafico non possono conservare la posizione di questa immagine. "
+     "Spostare o rinominare l'immagine in modo che il percorso non contenga \"}\" o caratteri "
+     "fuori dall'Europa occidentale."},
     {"IDS_EXPORTFAILED", "The picture could not be written: ", "L'image n'a pas pu être écrite : ",
      "Das Bild konnte nicht geschrieben werden: ", "Impossibile scrivere l'immagine: "},
 };
@@ -401,6 +413,12 @@ bool TGraphCommands::LoadMapBackground(const QString &fileName)
     TGraphCircuit *map = FMenu.Circuit();
     if (!map)
         return false;
+    // Refused now: its name is saved with the graph's settings, and one the files cannot hold
+    // would come back naming no file, the picture lost without a word.
+    if (!GraphRecordPathHolds(fileName)) {
+        Notifier().ShowError(CommandText("IDS_PICTUREPATHBAD") + QStringLiteral("\r\n") + fileName);
+        return false;
+    }
     // The file's bytes through the one safe read (a FIFO named like a picture would block a
     // plain open); decoded from memory.
     const TFileBytes bytes = ReadFileBounded(fileName, MaxPictureFileBytes);

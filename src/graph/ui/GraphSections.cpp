@@ -303,7 +303,12 @@ void TGraphSettingsKeeper::WriteGraphRuns(QStringList &lines)
         if (menu->Graph().CircuitOverlay)
             GlobalVariables->FileData.GetFilePath(4, paths[4]);
     }
-    WriteGraphRunsRecords(paths, lines);
+    const QStringList left = WriteGraphRunsRecords(paths, lines);
+    if (!left.isEmpty()) {
+        qCWarning(lcGraphSettings) << "graph runs not saved, paths the file cannot hold:" << left;
+        Notifier().ShowWarning(GraphSectionText("IDS_RUNSNOTSAVED") + QStringLiteral("\r\n") +
+                               left.join(QStringLiteral("\r\n")));
+    }
 }
 
 QString TGraphSettingsKeeper::ReadGraphRuns(const QStringList &fileLines)

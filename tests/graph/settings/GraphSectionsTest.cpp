@@ -5,6 +5,8 @@
 #include "core/model/GlobalVariables.h"
 #include "graph/settings/GraphSections.h"
 
+#include <QTemporaryDir>
+
 class GraphSectionsTest : public ::testing::Test
 {
 protected:
@@ -402,4 +404,60 @@ TEST_F(GraphSectionsTest, GraphRunsKeepTheWholePathAndStillReadOlderCutLines)
     EXPECT_EQ(old[0].Path, QStringLiteral("C:\\Runs\\lap.kvo"));
     EXPECT_EQ(old[1].Slot, 4);
     EXPECT_EQ(old[1].Path, QStringLiteral("C:\\Runs\\v1.2"));
+}
+
+// The files are Windows-1252 and a record ends at its "}": a path with a character the code page
+// lacks would come back with "?" in its place, one with a "}" or a line break cut or changed,
+// naming a file that is not there. Such a run is left out and named to the caller, such a map
+// picture is not written; what is written comes back unchanged through a real file.
+TEST_F(GraphSectionsTest, APathTheFileCannotHoldIsNotWrittenAndTheOthersComeBack)
+{
+    const struct {
+        QString Path;
+        bool Holds;
+    } cases[] = {
+        {QStringLiteral("/home/petr/Měření/brzdění.kvo"), false},
+        {QStringLiteral("/data/試験/run.kvo"), false},
+        {QStringLiteral("/data/\U0001F3C1 runs/run.kvo"), false},
+        {QStringLiteral("/data/runs}/run.kvo"), false},
+        {QStringLiteral("/data/a\nb/run.kvo"), false},
+        {QStringLiteral("/data/Données d'essai €/Straße ½.kvo"), true},
+        {QStringLiteral("/data/v1.2 runs/{main}.kvo"), false},
+        {QStringLiteral("/data/v1.2 runs/(main).kvo"), true},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString compare = QStringLiteral("/data/runs/compare.kvo");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        const std::array<QString, 5> paths{c.Path, QString(), compare, QString(), QString()};
+        QStringList runRecords;
+        const QStringList left = WriteGraphRunsRecords(paths, runRecords);
+        EXPECT_EQ(left, c.Holds ? QStringList() : QStringList{c.Path});
+        TAdvancedGraph a;
+        a.BackgroundImage = c.Path;
+        QStringList advanced;
+        WriteAdvancedGraphRecords(a, advanced);
+
+        QStringList file{ConfigHeaderLine(), QString(), QStringLiteral("[Graph Runs]")};
+        file << runRecords << QString() << QStringLiteral("[Advanced Graph]") << advanced;
+        const QString path = dir.filePath(QStringLiteral("config.hcf"));
+        ASSERT_TRUE(WriteConfigLines(path, file));
+        const std::optional<QStringList> back = ReadConfigLines(path);
+        ASSERT_TRUE(back);
+        const std::vector<TGraphRunFile> runs = ReadGraphRunsRecords(*back);
+        ASSERT_EQ(runs.size(), c.Holds ? 2u : 1u);
+        if (c.Holds) {
+            EXPECT_EQ(runs.front().Slot, 1);
+            EXPECT_EQ(runs.front().Path, c.Path);
+        }
+        EXPECT_EQ(runs.back().Slot, 3);
+        EXPECT_EQ(runs.back().Path, compare);
+        TAdvancedGraph read;
+        read.BackgroundImage = QStringLiteral("/before/picture.png");
+        QString message;
+        ASSERT_EQ(ReadAdvancedGraphRecords(*back, 3, {}, read, message), TGraphSectionRead::Read)
+            << message.toStdString();
+        EXPECT_EQ(read.BackgroundImage, c.Holds ? c.Path : QString());
+    }
 }

@@ -9,6 +9,7 @@
 #include "graph/ui/CustomGraph.h"
 #include "graph/ui/CustomRange.h"
 #include "graph/ui/GraphCommands.h"
+#include "graph/ui/GraphSections.h"
 #include "graph/ui/MeasureResults.h"
 #include "graph/ui/SplitFileCommands.h"
 #include "platform/ColourNames.h"
@@ -16,6 +17,7 @@
 #include "platform/Translations.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -1155,6 +1157,44 @@ TEST_F(GraphCommandsTest, AMapPictureThatDoesNotReadLeavesTheBackgroundAsItWas)
 
     Commands().findChild<QAction *>(QStringLiteral("MapBackground_Clear"))->trigger();
     EXPECT_TRUE(Menu().Circuit()->Plot()->axisRect()->background().isNull());
+}
+
+// The picture's name is saved with the graph's settings: one the settings files cannot hold
+// would come back naming no file. It is refused when chosen, and the picture up stays.
+TEST_F(GraphCommandsTest, AMapPictureWhosePathTheSettingsCannotHoldIsRefused)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0, 30.0), 1);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const QString good = FDir.filePath("good.png");
+    ASSERT_TRUE(picture.save(good));
+    ASSERT_TRUE(Commands().LoadMapBackground(good));
+    TGraphSettingsKeeper &keeper = *TGraphSettingsKeeper::Of(*FMain);
+    ASSERT_EQ(keeper.Advanced.BackgroundImage, good);
+
+    for (const char *folder : {"Měření", "試験", "runs}"}) {
+        SCOPED_TRACE(folder);
+        const QString dir = FDir.filePath(QString::fromUtf8(folder));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString chosen = dir + QStringLiteral("/trať.png");
+        ASSERT_TRUE(picture.save(chosen));
+        const qsizetype errors = FNotices.Texts(TKind::Error).size();
+        EXPECT_FALSE(Commands().LoadMapBackground(chosen));
+        const QStringList shown = FNotices.Texts(TKind::Error);
+        ASSERT_EQ(shown.size(), errors + 1);
+        EXPECT_TRUE(shown.last().startsWith("The graph settings cannot keep this picture"));
+        EXPECT_TRUE(shown.last().contains(chosen));
+        EXPECT_EQ(Menu().Circuit()->property("backgroundFile").toString(), good);
+        EXPECT_EQ(keeper.Advanced.BackgroundImage, good);
+    }
+    // A Western European name is kept as chosen.
+    const QString dir = FDir.filePath(QStringLiteral("Données d'essai"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString western = dir + QStringLiteral("/Straße €.png");
+    ASSERT_TRUE(picture.save(western));
+    EXPECT_TRUE(Commands().LoadMapBackground(western));
+    EXPECT_EQ(keeper.Advanced.BackgroundImage, western);
 }
 
 TEST_F(GraphCommandsTest, ALanguageChangeRetitlesTheCommandsTheCustomGraphAndItsRangeDialog)

@@ -599,6 +599,37 @@ TEST_F(GraphSectionsUi, AMissingRunFileIsNamedAndTheOtherRunsAreRestored)
     EXPECT_FALSE(warnings.first().contains(compare));
 }
 
+// A run in a folder whose path the file cannot hold would be saved as another name, reported
+// as saved, and then "not found" at the next load: it is left out and named at the save, and
+// the other runs are saved as ever.
+TEST_F(GraphSectionsUi, ARunWhosePathTheFileCannotHoldIsLeftOutAndNamedAtTheSave)
+{
+    const QString folder = FDir.filePath(QStringLiteral("Měření"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString main = WriteRun("main.kvo", 200, 10.0, 60.0);
+    const QString moved = folder + QStringLiteral("/brzdění.kvo");
+    ASSERT_TRUE(QFile::rename(main, moved));
+    const QString compare = WriteRun("compare.kvo", 150, 10.0, 50.0);
+    Load(moved, 1);
+    OpenGraph();
+    Load(compare, 2);
+    ASSERT_TRUE(Graph().HasRun(1));
+    ASSERT_TRUE(Graph().HasRun(2));
+
+    const QString path = FDir.filePath(QStringLiteral("runs.hcf"));
+    QString message;
+    ASSERT_TRUE(Files().Save(path, {Runs}, message)) << message.toStdString();
+    const QStringList warnings = FNotices.Texts(TRecordingNotifier::TKind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("These run files were not saved")));
+    EXPECT_TRUE(warnings.first().contains(moved));
+    EXPECT_FALSE(warnings.first().contains(compare));
+    const std::optional<QStringList> saved = ReadConfigLines(path);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->filter(QStringLiteral(" - {")),
+              QStringList{QStringLiteral("2 - {") + compare + QLatin1Char('}')});
+}
+
 // A configuration file's main run abandoned once read (no log rate given) closes the graph
 // that showed the previous main run; the runs listed after it go into the graph opened again,
 // as when the main run's file is missing, and the emptied slot takes no name.
