@@ -1410,10 +1410,8 @@ void TRepGen::TestSetup_ItemClick()
         setup.OnSave = [this, files](int rowCount) {
             const QScopedValueRollback<std::optional<int>> rows(FSetupRowCount, rowCount);
             QString fileName;
-            if (!files->SaveReportGeneratorAs(fileName))
-                return false;
-            NameTest(fileName);
-            return true;
+            // The save names the test after its file.
+            return files->SaveReportGeneratorAs(fileName);
         };
     }
     if (SetupDialogHook)

@@ -139,6 +139,9 @@ public:
     // test's layout: the report keeps its comment rows and the grid every row written.
     void TestLoaded(const std::vector<TColumnData> *columns, int rowCount, const QString &fileName,
                     int commentRowsBefore);
+    // The test is the one in `fileName` now, loaded or saved: the caption and the results
+    // name it.
+    void NameTest(const QString &fileName);
     // "Assign current test settings" of preset n: saves the test to a file and binds it.
     void AssignTestSettings(int n);
     // Asks to save a test whose set-up was changed since it was loaded or saved.
@@ -203,9 +206,6 @@ private:
     void BuildSplitsMenu();
     void ClearAllSplits();
     bool LoadTest(const QString &fileName);
-    // The test is the one in `fileName` now, loaded or saved: the caption and the results
-    // name it.
-    void NameTest(const QString &fileName);
     void LoadBatchTestFile();
 
     TReportGeneratorState &FState;

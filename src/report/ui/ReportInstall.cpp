@@ -200,12 +200,17 @@ TSavedSection ReportGeneratorSection(TReportGeneratorState &state)
     s.RefusedFrom = ReportSectionRefusedFrom;
     s.RefusalText = [] { return ConfigText("IDS_CANTLOADREPGEN"); };
     s.Available = [&state] { return state.Services.Report.RepGen != nullptr; };
-    // The pick-test list remembers every test file saved, by name, with its folder.
-    s.Saved = [](const QString &fileName) {
+    // The pick-test list remembers every test file saved, by name, with its folder. The test is
+    // that file's now, whichever save wrote it (Save Set-Up, a preset's "Assign current test
+    // settings" or the main window's Save Configuration): the caption, the test-name column
+    // and the test the window comes back with follow it.
+    s.Saved = [&state](const QString &fileName) {
         const QFileInfo info(fileName);
         QString folder = QDir::toNativeSeparators(info.absolutePath()) + QDir::separator();
         TRegistryRoutines::ReadWriteString(QStringLiteral("\\Report Generator\\Pick Test"),
                                            info.fileName(), true, RegWrite, folder);
+        if (TRepGen *window = OpenWindow(state))
+            window->NameTest(fileName);
     };
     return s;
 }

@@ -13,6 +13,7 @@
 #include "report/ui/PresetTests.h"
 #include "report/ui/RepGenSetup.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -299,6 +300,77 @@ TEST_F(TestFilesFixture, ATestSavedFromTheSetUpTakesTheSavedName)
     ASSERT_EQ(rows.size(), 2);
     for (const QString &row : rows)
         EXPECT_EQ(row.section('|', 5, 5), QStringLiteral("Brake 80")) << row.toStdString();
+}
+
+// As from the set-up, so from the other saves of the test: the caption, the test-name column
+// and the test remembered at close name the file it was saved to, not the test loaded before.
+TEST_F(TestFilesFixture, ATestSavedElsewhereTakesTheSavedNameToo)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    const TTestConditions start = State->Conditions;
+    struct TCase {
+        const char *Path;
+        std::function<void()> Save;
+    };
+    const TCase cases[] = {
+        {"configuration save with only the report generator",
+         [&] {
+             const auto kept = ConfigDialogHook;
+             bool saved = false;
+             ConfigDialogHook = [this, &saved](TConfigDialog &d) {
+                 d.ChooseSaveFile = [this] { return TestFile; };
+                 QTimer::singleShot(0, &d, [&d, &saved] {
+                     for (const QString &name : ConfigListNames())
+                         if (QCheckBox *box = d.Box(name))
+                             box->setChecked(name == QLatin1String("Report Generator Settings"));
+                     d.SaveClicked();
+                     saved = d.result() == QDialog::Accepted;
+                     if (d.isVisible())
+                         d.reject();
+                 });
+             };
+             Services().Config.Files->Run(ConfigSave);
+             ConfigDialogHook = kept;
+             ASSERT_TRUE(saved);
+         }},
+        {"Assign current test settings",
+         [&] {
+             QAction *preset =
+                 window->findChild<QAction *>(QLatin1String(TPresetTests::ItemName(2)));
+             ASSERT_TRUE(preset && preset->menu());
+             for (QAction *a : preset->menu()->actions())
+                 if (a->objectName() == QLatin1String("AssignTestSettings_Item"))
+                     a->trigger();
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Path);
+        TestFile = Dir.filePath(QStringLiteral("Brake 100-0 ") + QLatin1String(c.Path) +
+                                QStringLiteral(".hcf"));
+        const std::string base = "Brake 100-0 " + std::string(c.Path);
+        // A preset is the current test, then changed into another before it is saved.
+        QAction *accel = window->findChild<QAction *>(QStringLiteral("Accel_Test"));
+        ASSERT_TRUE(accel && accel->isEnabled());
+        accel->trigger();
+        ASSERT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - Accel Test")));
+        State->Conditions = start;
+        AccelerationTest();
+        TColumnData &name = window->Engine().Table.Columns[5];
+        name.ColType = 37;
+        name.UserTextFlags = 2; // on each run's end line
+
+        c.Save();
+        ASSERT_TRUE(QFile::exists(TestFile));
+        EXPECT_EQ(window->Engine().Env.TestFileName.toStdString(), TestFile.toStdString());
+        EXPECT_EQ(window->windowTitle().toStdString(), "Report Generator - " + base);
+        const QStringList rows = Scan();
+        ASSERT_EQ(rows.size(), 2);
+        for (const QString &row : rows)
+            EXPECT_EQ(row.section('|', 5, 5).toStdString(), base) << row.toStdString();
+        window->Reset();
+    }
 }
 
 // The grid takes a typed row count only when the dialog closes; the file saved before that
