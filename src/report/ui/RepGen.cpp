@@ -211,9 +211,13 @@ void TRepGen::StreamSample()
     const TDiskLoggingService *logging = FState.Services.PcLogging.DiskLogging;
     if (logging && logging->AutoFilterTicked())
         return;
-    if (Comms && FState.Model.RealTimeMode)
+    if (Comms && FState.Model.RealTimeMode) {
+        // The PC log is only made at the first sample on the move, after the run started, and
+        // may be followed by a new one; the rows must name the log being written now.
+        FEngine.Env.DataFileName = FState.Model.FileData.LastFileName;
         FFeed.LiveSample(TReportFeed::FromLiveValues(*Comms, FEngine.Env.Units),
                          FEngine.Env.LoggerLogRate);
+    }
 }
 
 // ---- Layout ----

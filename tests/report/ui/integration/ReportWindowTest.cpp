@@ -1346,6 +1346,37 @@ TEST_F(ReportWindowFixture, ARelayedSampleReachesTheReportOnce)
     EXPECT_EQ(window->Engine().Data.SamplesFed, 5);
 }
 
+// The PC log is made only at the first sample on the move, after the run has started, and a new
+// log may follow between tests; each row names the log that was being written when its test
+// ended, so its GRAPH and SAVE cells open that log and no other file.
+TEST_F(ReportWindowFixture, LiveRowsNameTheLogWrittenWhenTheirTestEnded)
+{
+    TLoggerStreamScope stream(Main);
+    ASSERT_TRUE(stream.Installed);
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    stream.ReceiveInOneGo({0.0, 0.0, 0.0});
+    GlobalVariables->FileData.SetLastFileName(QStringLiteral("/data/earlier.kvo"));
+    window->StartTest(0);
+    ASSERT_TRUE(window->Running());
+
+    const std::vector<double> kmh = TwoAccelerationsAndBrakeStops();
+    const auto firstStop = std::find(kmh.begin() + 20, kmh.end(), 0.0);
+    GlobalVariables->FileData.SetLastFileName(QStringLiteral("/data/log001.kvo"));
+    stream.ReceiveInOneGo(std::vector<double>(kmh.begin(), firstStop));
+    GlobalVariables->FileData.SetLastFileName(QStringLiteral("/data/log002.kvo"));
+    stream.ReceiveInOneGo(std::vector<double>(firstStop, kmh.end()));
+    window->Feed().Pause();
+
+    const TResultTable &t = window->Engine().Table;
+    QStringList named;
+    for (int r = 1; r < t.RowCount(); ++r)
+        if (!t.Rows[size_t(r)].RowFileName.isEmpty())
+            named << t.Text(1, r) + QLatin1Char(' ') + t.Rows[size_t(r)].RowFileName;
+    EXPECT_EQ(named.join(QLatin1Char(',')).toStdString(), "1 /data/log001.kvo,2 /data/log002.kvo");
+}
+
 TEST_F(ReportWindowFixture, TheSplitsMenuClearsTheLinesKeepingTheirNamesOnlyWhenAskedTo)
 {
     TRecordingNotifier notes;
