@@ -854,7 +854,7 @@ void TReportEngine::WriteSummaryRows()
                 lastRun = rowData.RunNumber;
                 lastFile = rowData.FileRunIndex;
             }
-            if (counted && !text.isEmpty() && !text.contains(avgText) && !text.contains(sdText)) {
+            if (counted && !text.isEmpty() && !IsSummaryText(text)) {
                 bool ok = false;
                 const double value = text.toDouble(&ok);
                 if (ok) {
@@ -940,14 +940,11 @@ void TReportEngine::WriteSummaryRows()
 
 bool TReportEngine::RowHoldsSummary(int row) const
 {
-    const QString avg = ReportText("IDS_AVG") + QLatin1Char('=');
-    const QString sd = ReportText("IDS_STDDEV") + QLatin1Char('=');
     for (int column = 0; column < ResultColumnCount; ++column) {
         const TColumnData &col = Table.Columns[static_cast<size_t>(column)];
         if (!col.ColAvg && !col.StdDev)
             continue;
-        const QString text = Table.Text(column, row);
-        if (text.startsWith(avg) || text.startsWith(sd))
+        if (IsSummaryText(Table.Text(column, row)))
             return true;
     }
     return false;
@@ -960,8 +957,6 @@ void TReportEngine::RemoveSummaryRows()
         return;
     // Only the rows written as summaries: a batch's name row just above a short test repeats
     // the headers, and one reading "Avg longacc (g)" must stay.
-    const QString avgLead = ReportText("IDS_AVG") + QLatin1Char('=');
-    const QString sdLead = ReportText("IDS_STDDEV") + QLatin1Char('=');
     // The last test's summary rows are the rows from the first one holding a figure, one per
     // kind of figure found, as the writer advanced the row by one per kind. Columns that summarise
     // differently put their figures on different rows of them (a deviation-only column's on the
@@ -975,9 +970,9 @@ void TReportEngine::RemoveSummaryRows()
         if (!col.ColAvg && !col.StdDev)
             continue;
         for (int r = std::max(1, Table.Row - 3); r <= Table.Row && r < Table.RowCount(); ++r) {
-            const QString text = Table.Text(column, r);
-            const bool average = text.startsWith(avgLead);
-            const bool deviation = text.startsWith(sdLead);
+            const TSummaryKind summary = SummaryKindOf(Table.Text(column, r));
+            const bool average = summary == TSummaryKind::Average;
+            const bool deviation = summary == TSummaryKind::Deviation;
             if (!average && !deviation)
                 continue;
             anyAverage = anyAverage || average;

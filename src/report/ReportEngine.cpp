@@ -226,13 +226,11 @@ void TReportEngine::CloseRunRows()
     if (!laps && !FSummaryTakenAway)
         return;
     // Only where they were taken away: results that still end with their summary keep it once.
-    const QString avgText = ReportText("IDS_AVG");
-    const QString sdText = ReportText("IDS_STDDEV");
     for (int r = std::min(Table.Row, Table.RowCount()) - 1; r > Conditions.CommentRows; --r) {
         bool empty = true;
         for (int column = 0; column < ResultColumnCount; ++column) {
             const QString text = Table.Text(column, r);
-            if (text.contains(avgText) || text.contains(sdText))
+            if (IsSummaryText(text))
                 return;
             empty = empty && text.isEmpty();
         }

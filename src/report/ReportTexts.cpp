@@ -228,6 +228,20 @@ QString ReportCaptionInLanguage(const QString &caption, std::string_view prefix)
     return caption;
 }
 
+TSummaryKind SummaryKindOf(const QString &cellText)
+{
+    // Figures and labels hold no "=": the grid's cells are checked by the thousand.
+    if (!cellText.contains(QLatin1Char('=')))
+        return TSummaryKind::None;
+    for (int language = LanguageEnglish; language <= LanguageItalian; ++language) {
+        if (cellText.startsWith(Tr("TRepGen", "IDS_AVG", language) + QLatin1Char('=')))
+            return TSummaryKind::Average;
+        if (cellText.startsWith(Tr("TRepGen", "IDS_STDDEV", language) + QLatin1Char('=')))
+            return TSummaryKind::Deviation;
+    }
+    return TSummaryKind::None;
+}
+
 TLabelClass ClassifyLabel(const QString &label)
 {
     if (label.isEmpty())

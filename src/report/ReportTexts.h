@@ -12,6 +12,16 @@ QString ReportText(std::string_view id);
 // `prefix` narrows the entries looked at ("IDS_CT_" for the column captions, "" for all).
 QString ReportCaptionInLanguage(const QString &caption, std::string_view prefix);
 
+// Summary rows are known by the texts written into them ("Avg=", "StDv=" and their
+// translations). The rows keep the language that wrote them when the interface language changes,
+// so every language's texts are recognised.
+enum class TSummaryKind { None, Average, Deviation };
+TSummaryKind SummaryKindOf(const QString &cellText);
+inline bool IsSummaryText(const QString &cellText)
+{
+    return SummaryKindOf(cellText) != TSummaryKind::None;
+}
+
 enum class TLabelClass { None, Start, Line, End, Reset };
 
 // The class of a label text in the current language.

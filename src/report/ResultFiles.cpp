@@ -57,13 +57,11 @@ TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows,
                 lastText = r;
     int lastRow =
         rows == TSheetRows::WithText ? lastText : std::min(lastText, std::max(t.Row - 1, comments));
-    const QString avg = ReportText("IDS_AVG") + QLatin1Char('=');
-    const QString sd = ReportText("IDS_STDDEV") + QLatin1Char('=');
     // Speed-column tests without blank rows keep their summary rows below the next test's row;
     // the file holds them as the grid shows them.
     const auto summaryRow = [&](int r) {
         for (int c = 0; c < typed && c < ResultColumnCount; ++c)
-            if (t.Text(c, r).startsWith(avg) || t.Text(c, r).startsWith(sd))
+            if (IsSummaryText(t.Text(c, r)))
                 return true;
         return false;
     };
@@ -107,7 +105,7 @@ TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows,
             if (r == 0) {
                 out.Bold = true;
                 out.Align = TSheetCell::TAlign::Centre;
-            } else if (out.Text.startsWith(avg) || out.Text.startsWith(sd)) {
+            } else if (IsSummaryText(out.Text)) {
                 out.Align = TSheetCell::TAlign::Right;
             } else if (out.Colour == CellButtonFaceColour) {
                 out.Align = TSheetCell::TAlign::Centre;

@@ -92,8 +92,6 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
     const QString sdText = ReportText("IDS_STDDEV");
     // Summary rows are known by the texts written into them: a batch's name row repeats the
     // column headers, and a header such as "Avg longacc (g)" is neither a summary nor a figure.
-    const QString avgLead = avgText + QLatin1Char('=');
-    const QString sdLead = sdText + QLatin1Char('=');
     struct TGroup {
         std::vector<double> Values;
         bool Time = false;
@@ -120,9 +118,10 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
             const QString text = Table.Text(column, r);
             const bool closing = Table.Colour(column, r) == CellButtonFaceColour;
             TGroup &g = groups.back();
-            if (text.startsWith(avgLead)) {
+            const TSummaryKind summary = SummaryKindOf(text);
+            if (summary == TSummaryKind::Average) {
                 g.AvgRow = r;
-            } else if (text.startsWith(sdLead)) {
+            } else if (summary == TSummaryKind::Deviation) {
                 g.SdRow = r;
             } else if (counted && !closing && !text.isEmpty()) {
                 bool ok = false;
@@ -429,13 +428,11 @@ void TResultGrid::ClearGrid()
 // gone. Any column counts, so that a summary left by a column since set up otherwise stays too.
 std::vector<int> TResultGrid::UntickedRows() const
 {
-    const QString avgLead = ReportText("IDS_AVG") + QLatin1Char('=');
-    const QString sdLead = ReportText("IDS_STDDEV") + QLatin1Char('=');
     const auto ownRow = [&](int r) {
         bool any = false;
         for (int c = 0; c < ResultColumnCount; ++c) {
             const TGridCell &cell = Table.Cell(c, r);
-            if (cell.Text.startsWith(avgLead) || cell.Text.startsWith(sdLead))
+            if (IsSummaryText(cell.Text))
                 return false;
             any = any || !cell.Text.isEmpty() || cell.Kind != TCellKind::Text;
         }

@@ -2,6 +2,7 @@
 // each row with its use box and GRAPH cell, the time column averaged.
 #include "ReportFixture.h"
 
+#include "platform/Translations.h"
 #include "report/ColumnSetup.h"
 #include "report/ResultFiles.h"
 #include "report/ResultGrid.h"
@@ -185,6 +186,50 @@ TEST(GridUseBoxes, HidingTheLastUntickedRunKeepsTheSummaryRows)
             saved << sheet.At(r, 2).Text;
         saved.removeAll(QString());
         EXPECT_EQ(saved, k.Saved) << saved.join('\n').toStdString();
+    }
+}
+
+// The summary rows keep the language they were written in when the interface language changes
+// afterwards; unticking a run still recomputes them, and hiding the unticked run keeps them in
+// sight and in the saved file although they carry its run number.
+TEST(GridUseBoxes, SummaryRowsWrittenInAnotherLanguageAreRecomputedAndKept)
+{
+    struct Case {
+        TLanguage Written;
+        TLanguage Shown;
+        const char *Average; // both rewritten in the language shown
+        const char *Deviation;
+    };
+    const Case cases[] = {
+        {LanguageEnglish, LanguageFrench, "Moy=4.07", "EcTy=1.181"},
+        {LanguageEnglish, LanguageGerman, "Mittel=4.07", "StAbw=1.181"},
+        {LanguageEnglish, LanguageItalian, "Media=4.07", "DevSt=1.181"},
+        {LanguageFrench, LanguageEnglish, "Avg=4.07", "StDv=1.181"},
+        {LanguageGerman, LanguageItalian, "Media=4.07", "DevSt=1.181"},
+        {LanguageItalian, LanguageGerman, "Mittel=4.07", "StAbw=1.181"},
+    };
+    struct TEnglishAtTheEnd {
+        ~TEnglishAtTheEnd() { SetLanguage(LanguageEnglish); }
+    } restore;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "written " << k.Written << ", shown " << k.Shown);
+        SetLanguage(k.Written);
+        TThreeRuns g;
+        ASSERT_EQ(g.RunRows.size(), 3u) << g.Rig.Rows().join('\n').toStdString();
+        SetLanguage(k.Shown);
+        g.Grid.SetUseBox(g.RunRows.back(), false);
+        EXPECT_EQ(g.Cell(g.AvgRow(), 2).toStdString(), k.Average);
+        EXPECT_EQ(g.Cell(g.AvgRow() + 1, 2).toStdString(), k.Deviation);
+
+        const std::vector<int> hidden = g.Grid.UntickedRows();
+        EXPECT_EQ(hidden, std::vector<int>{g.RunRows.back()});
+        const TResultSheet sheet = ResultSheetOf(g.Grid, TSheetRows::Written, hidden);
+        QStringList saved;
+        for (int r = 0; r < sheet.Rows; ++r)
+            saved << sheet.At(r, 2).Text;
+        saved.removeAll(QString());
+        EXPECT_EQ(saved.join('|').toStdString(),
+                  std::string("0-100|4.90|3.23|") + k.Average + "|" + k.Deviation);
     }
 }
 

@@ -118,8 +118,7 @@ QVariant TResultGridModel::data(const QModelIndex &index, int role) const
     case Qt::BackgroundRole:
         return QBrush(ColourOf(FGrid.Table.Colour(index.column(), row), row));
     case Qt::TextAlignmentRole: {
-        if (cell.Text.startsWith(ReportText("IDS_AVG") + QLatin1Char('=')) ||
-            cell.Text.startsWith(ReportText("IDS_STDDEV") + QLatin1Char('=')))
+        if (IsSummaryText(cell.Text))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         if (FGrid.Table.Colour(index.column(), row) == CellButtonFaceColour ||
             cell.Kind != TCellKind::Text)
