@@ -688,7 +688,9 @@ void TRepGen::LoadBatchTestFile()
             return;
     }
     QCoreApplication::processEvents();
-    setWindowTitle(RepGenText("RepGen") +
+    // The title names the test running and its place in the batch.
+    NameTest(file);
+    setWindowTitle(windowTitle() +
                    QStringLiteral(" - (%1/%2)").arg(batch.Index + 1).arg(batch.Files.size()));
     FFeed.Reset();
     // Tests that leave no blank row between their own tests follow the previous test of the

@@ -848,17 +848,23 @@ TEST_F(ReportWindowFixture, ABatchTestRunsEachTestOfTheListBelowItsNameRow)
         files << f.fileName();
     }
     State->Conditions.BatchTest.Files = files;
+    QStringList titles; // each test of the batch names itself and its place in the list
+    QObject::connect(window, &QWidget::windowTitleChanged, window, [&titles](const QString &t) {
+        if (t.endsWith(QLatin1String("/2)")))
+            titles << t;
+    });
     QLineEdit elsewhere;
     Press(elsewhere, Qt::Key_F6);
     ASSERT_TRUE(WaitFor([&] { return !State->Conditions.BatchTest.Active; }));
     EXPECT_EQ(tests.Loaded, (QStringList{"to 60.hcf", "to 100.hcf"}));
+    EXPECT_EQ(titles.join(QLatin1Char(',')).toStdString(),
+              "Report Generator - to 60 - (1/2),Report Generator - to 100 - (2/2)");
     const QStringList rows = Rows();
     ASSERT_EQ(rows.size(), 6) << rows.join('\n').toStdString();
     EXPECT_EQ(rows[0].toStdString(), "Description|Run|Time|Use|Graph|to 60");
     EXPECT_TRUE(rows[1].startsWith("Speed End|1|")) << rows[1].toStdString();
     EXPECT_EQ(rows[3].toStdString(), "Description|Run|Time|Use|Graph|to 100");
     EXPECT_EQ(rows[4].section('|', 2, 2), QStringLiteral("4.90"));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Report Generator - (2/2)"));
     // Both tests number their runs from 1; each run keeps its own use box.
     const TResultTable &t = window->Engine().Table;
     std::vector<int> boxRows;
