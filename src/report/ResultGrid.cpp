@@ -7,6 +7,7 @@
 #include "report/TimeTexts.h"
 
 #include "core/model/UnitsOfMeasurement.h"
+#include "platform/Translations.h"
 
 #include <QLocale>
 
@@ -298,9 +299,12 @@ TResultGrid::TUnitChange TResultGrid::UnitChangeFor(const TUnitsOfMeasurement &u
         units.DistanceUnit == DistanceMetres ? ReportText("IDS_F") : ReportText("IDS_M");
     // Not only the unit just left: a loaded test or template carries the unit it was saved in.
     change.Speed = units.SpeedUnitName(language);
+    // In every language: a header keeps the one it was written in.
     for (const TSpeedUnit other : {SpeedMph, SpeedKmh, SpeedKnots})
         if (other != units.SpeedUnit)
-            change.OldSpeeds << SpeedUnitText(other, language);
+            for (int written = 0; written < 4; ++written)
+                change.OldSpeeds << SpeedUnitText(other, written);
+    change.OldSpeeds.removeDuplicates();
     const char *accel[] = {"IDS_G", "IDS_MS2", "IDS_FS2"};
     const int chosen = std::clamp(accelUnits, 0, 2);
     change.Accel = ReportText(accel[chosen]);
@@ -313,10 +317,14 @@ TResultGrid::TUnitChange TResultGrid::UnitChangeFor(const TUnitsOfMeasurement &u
 void TResultGrid::RewriteUnitSuffixes(const TUnitChange &change,
                                       const std::function<int(const QString &)> &textWidth)
 {
+    // A header keeps the language it was written in (a test saved under another language, or
+    // the language changed since): its unit must follow the values whichever language named it.
     QStringList names;
     for (const char *id : {"IDS_CT_CORRDIST", "IDS_CT_AVGLONGACC", "IDS_CT_LONGACC",
                            "IDS_CT_LATACC", "IDS_CT_HEIGHT", "IDS_CT_SPEED", "IDS_CT_DIST"})
-        names << ReportText(id);
+        for (int language = LanguageEnglish; language <= LanguageItalian; ++language)
+            names << Tr("TRepGen", id, language);
+    names.removeDuplicates();
     const auto paren = [](const QString &unit) {
         return QLatin1Char('(') + unit + QLatin1Char(')');
     };

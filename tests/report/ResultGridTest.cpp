@@ -836,6 +836,40 @@ TEST(GridUnits, EverySpeedSuffixBecomesTheCurrentUnitWhateverTheUnitBeforeIt)
     }
 }
 
+// A header keeps the language it was written in: a test saved under another language, or the
+// language changed since. Its unit must still follow the values.
+TEST(GridUnits, AHeaderInAnotherLanguageFollowsAChangeOfUnits)
+{
+    struct TCase {
+        TLanguage Shown;
+        const char *Header;
+        int AccelUnits;
+        const char *Expected;
+    };
+    const TCase cases[] = {
+        {LanguageEnglish, "Vitesse(km/h)", 0, "Vitesse(mph)"},
+        {LanguageEnglish, "Geschw.(Knoten)", 0, "Geschw.(mph)"},
+        {LanguageFrench, "Speed(knots)", 0, "Speed(mil/h)"},
+        {LanguageGerman, "Acclong(g)", 1, "Acclong(m/s²)"},
+        {LanguageEnglish, "Notiz(km/h)", 0, "Notiz(km/h)"}, // no unit column in any language
+    };
+    struct TEnglishAtTheEnd {
+        ~TEnglishAtTheEnd() { SetLanguage(LanguageEnglish); }
+    } restore;
+    for (const TCase &k : cases) {
+        SetLanguage(k.Shown);
+        TReportRig rig;
+        TResultGrid grid(rig.Engine);
+        rig.Engine.Table.SetText(0, 0, QString::fromUtf8(k.Header));
+        TUnitsOfMeasurement units;
+        units.SetSpeedUnit(SpeedMph);
+        grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, k.AccelUnits, int(k.Shown) - 1),
+                                 [](const QString &text) { return 6 * int(text.size()); });
+        EXPECT_EQ(rig.Engine.Table.Text(0, 0).toStdString(), k.Expected)
+            << k.Header << " shown in language " << int(k.Shown);
+    }
+}
+
 namespace
 {
 // The logger's list after a change: a channel went in before Oil, and the slot between them is
