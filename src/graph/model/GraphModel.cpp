@@ -36,6 +36,24 @@ bool IsDistanceMonotonic(std::span<const double> d)
     return true;
 }
 
+// Times a rate's guess cannot place (some sample off k / rate by more than a quarter period)
+// and a search can (none decreases, none missing).
+bool NeedsTimeSearch(std::span<const double> t, double rate)
+{
+    if (!(rate > 0.0) || !std::isfinite(rate))
+        return false;
+    const double tolerance = 0.25 / rate;
+    bool even = true;
+    for (size_t k = 0; k < t.size() && even; ++k)
+        even = std::fabs(t[k] - static_cast<double>(k) / rate) <= tolerance;
+    if (even)
+        return false;
+    for (size_t k = 0; k < t.size(); ++k)
+        if (!(k == 0 ? !std::isnan(t[k]) : t[k] >= t[k - 1]))
+            return false;
+    return true;
+}
+
 const char *const DashText = "----";
 
 // The first `count` samples of a view as doubles, smoothed with `width` (a heading the short
@@ -595,6 +613,7 @@ void TGraphModel::BuildSpeedTrace(int slot)
         run->DistanceValues = zeroed(std::exchange(run->DistanceValues, {}), zeroDistance);
     }
     run->DistanceMonotonic = IsDistanceMonotonic(*run->DistanceValues);
+    run->SearchTime = NeedsTimeSearch(*run->TimeValues, Model.FileData.GetLogRate(slot));
     run->TraceX = GraphType == 1 ? run->DistanceValues : run->TimeValues;
     run->TraceY = GraphType == 2 ? run->DistanceValues : run->SpeedValues;
 
@@ -865,6 +884,16 @@ int TGraphModel::SampleIndexAt(int runNumber, double x) const
     if (GraphType == 1)
         return run->DistanceValues ? SampleIndexAtDistance(*run, x) : run->SampleCount;
     const double rate = Model.FileData.GetLogRate(runNumber);
+    if (run->SearchTime && run->TimeValues) {
+        const std::span<const double> t = *run->TimeValues;
+        const int n = std::min(run->SampleCount, static_cast<int>(t.size()));
+        if (n <= 0)
+            return run->SampleCount;
+        // Beyond the last sample by as much as the rate's guess would be: past the run.
+        if (std::nearbyint((x - t[static_cast<size_t>(n - 1)]) * rate) >= 1.0)
+            return run->SampleCount;
+        return static_cast<int>(std::upper_bound(t.begin(), t.begin() + n, x) - t.begin()) - 1;
+    }
     const double scaled = rate * x;
     if (scaled > static_cast<double>(std::numeric_limits<int>::max()))
         return run->SampleCount;
@@ -925,7 +954,13 @@ TRunCursorCells TGraphModel::CursorCells(int runNumber, double x) const
         v = s0 + (s1 - s0) * p / 100.0;
     } else {
         const double t = Round4(run->Time(b));
-        p = (x - t) * rate * 100.0;
+        if (run->SearchTime && !last) {
+            // Samples spaced by another rate than the run's: their own times give the way.
+            const double t1 = Round4(run->Time(b + 1));
+            p = t1 > t ? (x - t) / (t1 - t) * 100.0 : 0.0;
+        } else {
+            p = (x - t) * rate * 100.0;
+        }
         // Distance against time interpolates distance as speed against time does speed.
         const TTraceValues &ys = GraphType == 2 ? run->DistanceValues : run->SpeedValues;
         auto at = [&ys](int k) {

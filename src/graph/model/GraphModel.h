@@ -208,6 +208,9 @@ public:
     std::vector<TSoundNote> SoundNotes;
     // Distances never decrease, so a lookup may search rather than walk.
     bool DistanceMonotonic = true;
+    // Times that leave k / rate (a file appended at another rate keeps its own spacing) but
+    // never decrease: a time lookup searches them, as the rate no longer tells the sample.
+    bool SearchTime = false;
 
     double Time(long long k) const { return At(TimeValues, k); }
     double Speed(long long k) const { return At(SpeedValues, k); }

@@ -54,6 +54,20 @@ std::vector<double> Seq(int n, double first, double step)
     return v;
 }
 
+// A run of `n` samples at `rate` Hz from 0 with `m` samples appended from `from` at `step`,
+// as an append of a file at another rate leaves them.
+std::vector<double> Appended(int n, double rate, int m, double from, double step)
+{
+    std::vector<double> v = Seq(n, 0.0, 1.0 / rate);
+    const std::vector<double> more = Seq(m, from, step);
+    v.insert(v.end(), more.begin(), more.end());
+    return v;
+}
+// 20 Hz for 2 s, then a 10 Hz file from 2.05 s: sample 40 + k at 2.05 + 0.1 k.
+const std::vector<double> SlowerAppend = Appended(40, 20.0, 40, 2.05, 0.1);
+// 10 Hz for 4 s, then a 20 Hz file from 3.95 s: sample 40 + k at 3.95 + 0.05 k.
+const std::vector<double> FasterAppend = Appended(40, 10.0, 40, 3.95, 0.05);
+
 INSTANTIATE_TEST_SUITE_P(
     GraphTypes, SampleIndexAtTest,
     ::testing::Values(
@@ -77,7 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A distance that goes back is walked sample by sample, counting the samples at or
         // before x until the next one lies beyond it.
         LookupCase{"distance, not monotonic", 1, 10.0, Seq(6, 0, 0.1), {0, 5, 3, 8, 9, 12}, 8.5, 3},
-        LookupCase{"distance, back below x", 1, 10.0, Seq(6, 0, 0.1), {0, 9, 3, 4, 9, 12}, 8.5, 0}),
+        LookupCase{"distance, back below x", 1, 10.0, Seq(6, 0, 0.1), {0, 9, 3, 4, 9, 12}, 8.5, 0},
+        // A file appended at another rate: its samples as far apart as its own rate says.
+        LookupCase{"slower append, before the join", 0, 20.0, SlowerAppend, {}, 1.02, 20},
+        LookupCase{"slower append, between two samples", 0, 20.0, SlowerAppend, {}, 3.0, 49},
+        LookupCase{"slower append, beyond count over rate", 0, 20.0, SlowerAppend, {}, 4.0, 59},
+        LookupCase{"slower append, on the last sample", 0, 20.0, SlowerAppend, {}, 5.96, 79},
+        LookupCase{"slower append, beyond the run", 0, 20.0, SlowerAppend, {}, 6.5, 80},
+        LookupCase{"slower append, distance against time", 2, 20.0, SlowerAppend, {}, 3.0, 49},
+        LookupCase{"faster append, before the join", 0, 10.0, FasterAppend, {}, 1.55, 15},
+        LookupCase{"faster append, across the join", 0, 10.0, FasterAppend, {}, 3.93, 39},
+        LookupCase{"faster append, between two samples", 0, 10.0, FasterAppend, {}, 5.02, 61},
+        LookupCase{"faster append, near the last sample", 0, 10.0, FasterAppend, {}, 5.92, 79},
+        LookupCase{"slower append, before the run", 0, 20.0, SlowerAppend, {}, -0.5, -1}),
     [](const auto &info) {
         std::string n = info.param.Name;
         for (char &ch : n)
@@ -1168,4 +1194,41 @@ TEST_F(GateLineTest, TheGateLineTakesALostFixAtThePreviousPosition)
     ASSERT_TRUE(early);
     EXPECT_DOUBLE_EQ(early->Lat2, 3000.0);
     EXPECT_DOUBLE_EQ(early->Long2, 60.0);
+}
+
+// A 20 Hz run with a 10 Hz file appended, kept at the run's 20 Hz: the cells read the samples
+// either side of the cursor's time, however far from k / 20 they lie.
+TEST_F(CursorCellsTest, AnAppendAtAnotherRateReadsTheSamplesAroundTheCursorTime)
+{
+    THandRun input;
+    input.Rate = 20.0;
+    input.Time = SlowerAppend;
+    input.Speed.assign(40, 36.0);
+    for (int k = 0; k < 40; ++k)
+        input.Speed.push_back(36.0 + 0.36 * k);
+    input.Channels[ChLatAcc] = input.Speed;
+    Add(1, input);
+
+    struct Case {
+        double X;
+        int Sample;
+        double Percent;
+        const char *Speed;
+        const char *LatAcc;
+    };
+    for (const Case &c : {
+             Case{3.0, 49, 50.0, "39.42", "39.420"},   // samples 49 (2.95 s) and 50 (3.05 s)
+             Case{4.0, 59, 50.0, "43.02", "43.020"},   // 3.95 s and 4.05 s
+             Case{2.075, 40, 25.0, "36.09", "36.090"}, // just after the join
+             Case{1.025, 20, 50.0, "36.00", "36.000"}, // before the join, as before
+             Case{5.95, 79, 0.0, "50.04", "50.040"},   // the last sample
+         }) {
+        const TRunCursorCells cells = Graph->CursorCells(1, c.X);
+        ASSERT_FALSE(cells.Outside) << c.X;
+        EXPECT_EQ(cells.Sample, c.Sample) << c.X;
+        EXPECT_NEAR(cells.Percent, c.Percent, 1e-6) << c.X;
+        EXPECT_EQ(cells.Speed, c.Speed) << c.X;
+        EXPECT_EQ(cells.Values[LatAccChannel], c.LatAcc) << c.X;
+    }
+    EXPECT_TRUE(Graph->CursorCells(1, 6.5).Outside);
 }

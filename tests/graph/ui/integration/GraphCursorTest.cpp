@@ -78,3 +78,37 @@ TEST_F(GraphUnderTest, CursorStepsByKeysKeepGridAndMapInStepWithTheModel)
     EXPECT_EQ(g.CircuitOverlay->X.size(), 400u);
     EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Error).size(), 0);
 }
+
+// A 10 Hz file appended to a 20 Hz run and kept at 20 Hz: its samples lie 0.1 s apart, so from
+// the join on sample k no longer lies at k / 20 s.
+TEST_F(GraphUnderTest, AfterAnAppendAtAnotherRateKeysGridAndCutsTakeTheSampleUnderTheCursor)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 40, 20.0, 36.0, 30.0), 1);
+    FNotices.Answers = {TAnswer::Yes};
+    Load(WriteRun("more.kvo", 40, 10.0, 72.0, 30.0), 0);
+    TGraphModel &g = Graph();
+    ASSERT_EQ(g.Run(1)->SampleCount, 80);
+    ASSERT_NEAR(g.TraceXAt(1, 79) - g.TraceXAt(1, 78), 0.1, 1e-9);
+    TGraphChart *chart = Menu().Chart();
+
+    // Alt+arrows walk the run one sample at a time, each way, across the join.
+    for (const int step : {1, -1}) {
+        int at = step > 0 ? 0 : 79;
+        chart->MoveCursor(g.TraceXAt(1, at));
+        for (int i = 0; i < 79; ++i) {
+            Key(chart->Plot(), step > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::AltModifier);
+            at += step;
+            ASSERT_NEAR(chart->CursorX(), g.TraceXAt(1, at), 1e-9) << "step " << step;
+        }
+    }
+
+    // Half way between samples 59 and 60, beyond 80 / 20 s.
+    chart->MoveCursor((g.TraceXAt(1, 59) + g.TraceXAt(1, 60)) / 2);
+    EXPECT_EQ(Menu().Grid()->Cell(2, 3), "72.00");
+    FNotices.Answers = {TAnswer::Yes};
+    Key(chart->Plot(), Qt::Key_X, Qt::ShiftModifier);
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Error).size(), 0);
+    ASSERT_TRUE(g.HasRun(1));
+    EXPECT_EQ(g.Run(1)->SampleCount, 80 - 59);
+}
