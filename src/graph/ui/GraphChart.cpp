@@ -569,7 +569,12 @@ bool TGraphChart::HandleKey(int key, Qt::KeyboardModifiers modifiers)
         else {
             // Between two samples the previous one is the lower of them.
             const bool onSample = b >= 0 && b < run->SampleCount && g.TraceXAt(1, b) == FCursorX;
-            next = onSample ? ChartNavigation::StepSample(b, -1, shift, run->SampleCount)
+            // Against distance a standstill's samples share one x and the lookup gives the last
+            // of them: stepping from there would land on the same x again.
+            int from = b;
+            while (onSample && from > 0 && g.TraceXAt(1, from - 1) == FCursorX)
+                --from;
+            next = onSample ? ChartNavigation::StepSample(from, -1, shift, run->SampleCount)
                             : ChartNavigation::StepSample(b + 1, -1, shift, run->SampleCount);
         }
         MoveCursor(g.TraceXAt(1, next));
