@@ -989,7 +989,11 @@ void TGraphMenu::UnitsChanged()
     if (!before)
         return;
     const bool main = FChart && FGraph->HasRun(1);
-    const int cursorSample = main ? FGraph->SampleIndexAt(1, FChart->CursorX()) : -1;
+    const double cursorX = FChart ? FChart->CursorX() : 0.0;
+    // A cursor on a main-run sample stays on it, whatever the rounding of the converted x.
+    const int cursorSample = main ? FGraph->SampleIndexAt(1, cursorX) : -1;
+    const bool onSample = cursorSample >= 0 && cursorSample < FGraph->Run(1)->SampleCount &&
+                          FGraph->TraceXAt(1, cursorSample) == cursorX;
     const QCPRange shown = FChart ? FChart->Plot()->xAxis->range() : QCPRange();
     double widest = 0.0;
     for (int r = 1; r <= GraphRunCount; ++r)
@@ -1024,9 +1028,14 @@ void TGraphMenu::UnitsChanged()
         if (FCommands)
             FCommands->UnitsChanged(k);
         FChart->Plot()->replot();
-        if (cursorSample >= 0)
-            FChart->MoveCursor(FGraph->TraceXAt(
-                1, std::min(cursorSample, std::max(FGraph->Run(1)->SampleCount - 1, 0))));
+        // The cursor keeps its place: beyond the main run or between two of its samples, the
+        // compare runs' columns go on reading the same moment.
+        if (main) {
+            const TRunData *run = FGraph->Run(1);
+            FChart->MoveCursor(onSample && run && cursorSample < run->SampleCount
+                                   ? FGraph->TraceXAt(1, cursorSample)
+                                   : cursorX * k);
+        }
     }
     ShowCursorValues();
 }

@@ -1969,6 +1969,51 @@ TEST_F(GraphUnderTest, AChangeOfUnitRedrawsTheRunsInTheNewUnit)
     }
 }
 
+// Only the unit of the bottom axis moves the cursor, and then by the same factor as the zoom.
+// The cursor used to be put back on the main run's sample under it: one beyond the main run
+// went to the main run's last sample, and one between two samples down to the first of them,
+// so the compare runs' columns showed another moment.
+TEST_F(GraphUnderTest, AChangeOfUnitLeavesTheCursorWhereItWas)
+{
+    const struct {
+        const char *Name;
+        int GraphType;
+        bool Speed; // the speed unit changes, else the distance unit
+        int Unit;
+        double X, After;
+        const char *CompareCursor;
+    } cases[] = {
+        {"beyond the main run, km/h to mph", 0, true, SpeedMph, 90.0, 90.0, "90.00"},
+        {"between two samples, km/h to mph", 0, true, SpeedMph, 12.36, 12.36, "12.36"},
+        {"between two samples, metres to feet", 0, false, DistanceFeet, 12.36, 12.36, "12.36"},
+        {"beyond the main run against distance, metres to feet", 1, false, DistanceFeet, 1500.25,
+         1500.25 / 0.3048, "4922.08"},
+    };
+    Load(WriteRun("main.kvo", 600, 10.0, 72.0, 30.0), 1);
+    OpenGraph();
+    Load(WriteRun("compare.kvo", 1200, 10.0, 54.0, 60.0), 2);
+    TGraphChart *chart = Menu().Chart();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Menu().SetGraphType(c.GraphType);
+        chart->MoveCursor(c.X);
+        ASSERT_EQ(chart->CursorX(), c.X);
+        ASSERT_GE(Graph().SampleIndexAt(1, c.X), 0);
+
+        if (c.Speed)
+            FMain->SetSpeedUnitFromMenu(c.Unit);
+        else
+            FMain->SetDistanceUnitFromMenu(c.Unit);
+        Settle();
+        EXPECT_NEAR(chart->CursorX(), c.After, 1e-9);
+        EXPECT_EQ(Menu().Grid()->Cell(3, 2), c.CompareCursor);
+
+        FMain->SetSpeedUnitFromMenu(SpeedKmh);
+        FMain->SetDistanceUnitFromMenu(DistanceMetres);
+        Settle();
+    }
+}
+
 // A typed axis range is in the unit of the values it spans. Left as typed, a change of unit cut
 // the converted trace off (heights of 328 feet under an axis kept at 0..100) and the channel
 // set-up offered the old numbers under the new unit's title, for an untouched OK to keep. A
