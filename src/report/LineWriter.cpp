@@ -210,6 +210,18 @@ void TReportEngine::PutText(int column, const QString &text)
         Table.SetText(column, Table.Row, text);
 }
 
+// With lines only while the trigger is held, the samples without it were skipped and the test
+// stood still over them; a line that fell due among them is found on the first sample after,
+// and placed any further back than that sample's step it would be worked back from a distance
+// that never grew. It lies where the test stood. Elsewhere a fraction past 1 is a line inside a
+// speed start's step, rightly worked back along the next one.
+double TReportEngine::BackAlongStep(uint8_t prev, double fraction) const
+{
+    if (Conditions.LinesOnlyDuringTrigger && !TriggerOn(prev))
+        return std::min(fraction, 1.0);
+    return fraction;
+}
+
 // Where between the line's two ring rows a maths line's channel crossed its threshold, for
 // the time and the distance of the line alike; nothing for a label that is no maths line.
 std::optional<double> TReportEngine::MathsLineFraction(const QString &label) const
@@ -286,8 +298,9 @@ std::optional<double> TReportEngine::LineDistanceFor(const QString &label) const
         return d - SpeedCrossingBefore(l, PutLine.LineValue, steps).Distance;
     }
     if (is("IDS_SPEED_LINE") || is("IDS_SPEED_END")) {
-        const double f =
-            PutLine.LineValue == 0.0 ? 0.0 : CrossingFraction(V(l), V(lp), PutLine.LineValue);
+        const double f = PutLine.LineValue == 0.0
+                             ? 0.0
+                             : BackAlongStep(lp, CrossingFraction(V(l), V(lp), PutLine.LineValue));
         return d - (d - dp) * f;
     }
     if (is("IDS_TIME_LINE") || is("IDS_TIME_END") || is("IDS_TRIGGER_END") ||

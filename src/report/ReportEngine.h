@@ -371,6 +371,7 @@ private:
     // the column shows; `timeOfDay` counts a Delta that passes midnight from the day before.
     double ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
                        bool &lineCounted, double unit = 1.0, bool timeOfDay = false);
+    double BackAlongStep(uint8_t prev, double fraction) const;
     std::optional<double> MathsLineFraction(const QString &label) const;
     std::optional<double> LineTimeFor(const QString &label) const;
     std::optional<double> LineDistanceFor(const QString &label) const;

@@ -172,7 +172,8 @@ void TReportEngine::CheckLineConditions(uint8_t index)
                 break;
             }
             if (!atEndTime) {
-                const double f = CrossingFraction(tn, tn - 1.0 / r, Data.NextTimeLine);
+                const double f =
+                    BackAlongStep(prev, CrossingFraction(tn, tn - 1.0 / r, Data.NextTimeLine));
                 queue("IDS_TIME_LINE", t, vp + (1.0 - f) * (v - vp), d - (d - dp) * f);
             }
             moveOn(1.0);
@@ -181,7 +182,7 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     // 7. Listed times.
     for (double listed : c.LineTimes) {
         if (listed != 0.0 && Data.PrevElapsed < listed && listed <= el) {
-            const double f = CrossingFraction(el, el - 1.0 / r, listed);
+            const double f = BackAlongStep(prev, CrossingFraction(el, el - 1.0 / r, listed));
             queue("IDS_TIME_LINE", listed, vp + (1.0 - f) * (v - vp), d - (d - dp) * f);
         }
     }

@@ -578,6 +578,111 @@ TEST(TimeSteps, TheSameRowsWhereverTheTestStartsInTheFile)
     }
 }
 
+// With lines only while the trigger is held, a release stops the test where it stands: its
+// distance does not grow until the trigger comes back, and the lines that fell due meanwhile are
+// written then, each at its own time and at the distance the test stopped at. At 10 Hz from
+// 36 km/h, 0.36 km/h faster every sample, the trigger is held over samples 20 to 40 and from 60
+// on: the test stops 2 s after its start, having driven 26.00 m at 46.8 km/h on average, and
+// goes on at 4 s.
+TEST(LinesOnlyDuringTrigger, LinesDueWhileReleasedStayAtTheDistanceTheTestStoppedAt)
+{
+    const struct {
+        const char *Name;
+        std::function<void(TTestConditions &)> Lines;
+        const char *DueWhileReleased; // times of the rows written for the release
+    } cases[] = {
+        {"time steps and a listed time",
+         [](TTestConditions &c) {
+             c.LineTimeOn = true;
+             c.LineTimeStep = 0.5;
+             c.LineTimes = {2.2, 0, 0, 0};
+         },
+         "2.20 2.50 3.00 3.50"},
+        {"speed steps",
+         [](TTestConditions &c) {
+             c.LineSpeedOn = true;
+             c.LineSpeedStep = 5;
+         },
+         "3.28"},
+    };
+    std::vector<double> speeds;
+    for (int k = 0; k < 110; ++k)
+        speeds.push_back(36 + 0.36 * k);
+    auto samples = SpeedRun(speeds, 10);
+    for (int k = 0; k < 110; ++k)
+        samples[static_cast<size_t>(k)].Trigger = (k >= 20 && k <= 40) || k >= 60;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        c.StartTriggerOn = true;
+        c.LinesOnlyDuringTrigger = true;
+        c.EndTimeOn = true;
+        c.EndTime = 6;
+        c.ContinuousTesting = false;
+        k.Lines(c);
+        rig.Engine.Env.TimingConstant = 0.1; // with an event time of 0 the start offset is 0
+        rig.Scan(samples, 10);
+        const std::string rows = rig.Rows().join('\n').toStdString();
+        double last = 0.0;
+        QStringList released;
+        for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r) {
+            if (rig.Cell(r, kLabel).isEmpty())
+                continue;
+            const double d = Number(rig.Cell(r, kDistance));
+            EXPECT_GE(d, last) << rows;
+            last = d;
+            const double t = Number(rig.Cell(r, kTime));
+            if (t > 2.05 && t < 3.95) {
+                released << rig.Cell(r, kTime);
+                EXPECT_EQ(rig.Cell(r, kDistance).toStdString(), "26.00") << rows;
+            }
+        }
+        EXPECT_EQ(released.join(' ').toStdString(), k.DueWhileReleased) << rows;
+    }
+}
+
+// A speed start crossed between two samples starts before its sample, and the lines that fall
+// between the crossing and that sample are found on the next sample and worked back along its
+// step: each in its place, not all at the start sample. At 10 Hz and 1 km/h a sample,
+// 30.5 km/h is crossed 0.05 s before the 31 km/h sample: at t seconds the speed is
+// 30.5 + 10 t km/h and the distance (30.5 t + 5 t^2) / 3.6 m, which the step's working back
+// and the cell's rounding reach within 0.015 m.
+TEST(SpeedStart, LinesBeforeItsSampleAreWorkedBackAlongTheNextStep)
+{
+    std::vector<double> speeds(20, 20.0);
+    for (int i = 0; i < 40; ++i)
+        speeds.push_back(21.0 + i);
+    TReportRig rig;
+    TTestConditions &c = rig.Conditions;
+    SpeedToSpeed(c, 30.5, 100);
+    c.EndSpeedOn = false;
+    c.ContinuousTesting = false;
+    c.EndTimeOn = true;
+    c.EndTime = 0.3;
+    c.LineTimeOn = true;
+    c.LineTimeStep = 0.02;
+    c.LineTimes = {0.03, 0, 0, 0};
+    c.LineSpeeds = {30.7, 0, 0, 0};
+    rig.ScanSpeeds(speeds, 10);
+    const std::string rows = rig.Rows().join('\n').toStdString();
+    QStringList before;
+    for (int r = rig.FirstResultRow() + 1; r < rig.Engine.Table.RowCount(); ++r) {
+        if (rig.Cell(r, kLabel).isEmpty())
+            continue;
+        const double t = Number(rig.Cell(r, kTime));
+        if (t >= 0.05)
+            continue;
+        before << rig.Cell(r, kLabel) + QLatin1Char(' ') + rig.Cell(r, kTime);
+        EXPECT_EQ(rig.Cell(r, kSpeed), QString::number(30.5 + 10.0 * t, 'f', 2)) << rows;
+        EXPECT_NEAR(Number(rig.Cell(r, kDistance)), (30.5 * t + 5.0 * t * t) / 3.6, 0.015) << rows;
+    }
+    before.sort();
+    EXPECT_EQ(before, QStringList({T("IDS_SPEED_LINE") + " 0.02", T("IDS_TIME_LINE") + " 0.02",
+                                   T("IDS_TIME_LINE") + " 0.03", T("IDS_TIME_LINE") + " 0.04"}))
+        << rows;
+}
+
 // A speed end with a direction passes its speed going the other way and ends when the speed
 // comes back to it. The speed-step lines go on meanwhile, all but the one at the end speed; an
 // end that comes as the speed reaches it takes that line as before. At 10 Hz and 1 km/h a
