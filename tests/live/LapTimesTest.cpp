@@ -280,8 +280,8 @@ TEST_F(LapTimes, GateCasesThroughTheTimingStep)
         {"current exactly on the line", u / 2, u / 2, 4 * u, -2 * u, true},
         {"previous exactly on the line", 4 * u, -2 * u, u / 2, u / 2, false},
         {"staying on one side", 3 * u, 3 * u, 2 * u, 2 * u, false},
-        {"current on the reference longitude", 2 * u, 2 * u, 0, u / 2, false},
-        {"previous on the reference latitude", 2 * u, 0, u / 2, u / 2, false},
+        {"current on the reference longitude", 2 * u, 2 * u, 0, u / 2, true},
+        {"previous on the reference latitude", 3 * u, 0, u / 2, u / 2, true},
     };
     for (const auto &c : cases) {
         timer = TLapTimer();

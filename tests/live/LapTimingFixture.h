@@ -43,8 +43,7 @@ protected:
     }
 
     double LatOf(double northMetres) const { return RefLat + northMetres / 1853.3404; }
-    // Positions exactly on the reference longitude never cross a gate, so the track lies a
-    // little east of it.
+    // The track lies a little east of the reference longitude.
     double LongOf(double eastMetres) const
     {
         return RefLong - (eastMetres + 7) / (1853.3404 * model->SplitInfo.LongitudeScale);

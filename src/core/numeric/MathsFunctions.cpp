@@ -374,7 +374,12 @@ bool TMathsFunctions::TestGateCrossing(int kind)
     const double minutes = std::trunc((t - hours * 10000.0) / 100.0);
     info.GateTestTime = hours * 3600.0 + minutes * 60.0 + (t - hours * 10000.0 - minutes * 100.0);
 
-    if (info.PrevLong == 0.0 || info.PrevLat == 0.0 || info.CurLong == 0.0 || info.CurLat == 0.0)
+    // The positions are offsets from the reference point, so a lost fix never reads 0 here.
+    // Only the reference point itself stands for no position (the graph's gate scan starts from
+    // it before a run's first fix); a car on the reference's longitude or latitude alone is on
+    // the track, and refusing it lost the crossing and joined two laps into one.
+    if ((info.PrevLong == 0.0 && info.PrevLat == 0.0) ||
+        (info.CurLong == 0.0 && info.CurLat == 0.0))
         return false;
 
     const double metresPerMinuteOfLongitude = MetresPerMinuteOfArc * info.LongitudeScale;

@@ -329,7 +329,9 @@ TEST_F(GateTest, CrossingNeedsBothSidesOfTheLineAndTheGateWidth)
     }
 }
 
-TEST_F(GateTest, PositionExactlyOnTheReferenceGivesNoCrossing)
+// The positions are offsets from the reference point: one coordinate alone on the reference's
+// is a place on the track like any other; only the reference point itself stands for none.
+TEST_F(GateTest, OnlyTheReferencePointItselfGivesNoCrossing)
 {
     struct Case {
         const char *name;
@@ -338,12 +340,14 @@ TEST_F(GateTest, PositionExactlyOnTheReferenceGivesNoCrossing)
     };
     // Gates straddling the reference longitude (x = 0) and latitude (y = 0).
     const Case cases[] = {
-        {"previous on the reference longitude", {3, 100}, {3, 150}, {0, 90}, {6, 110}, false},
+        {"previous on the reference longitude", {3, 100}, {3, 150}, {0, 90}, {6, 110}, true},
         {"previous just off it", {3, 100}, {3, 150}, {0.5, 90}, {6, 110}, true},
-        {"current on the reference longitude", {-3, 100}, {-3, 150}, {-6, 90}, {0, 110}, false},
-        {"previous on the reference latitude", {100, 3}, {150, 3}, {95, 0}, {105, 6}, false},
-        {"current on the reference latitude", {100, -3}, {150, -3}, {95, -6}, {105, 0}, false},
+        {"current on the reference longitude", {-3, 100}, {-3, 150}, {-6, 90}, {0, 110}, true},
+        {"previous on the reference latitude", {100, 3}, {150, 3}, {95, 0}, {105, 6}, true},
+        {"current on the reference latitude", {100, -3}, {150, -3}, {95, -6}, {105, 0}, true},
         {"current just off it", {100, -3}, {150, -3}, {95, -6}, {105, 0.5}, true},
+        {"previous at the reference point", {3, 5}, {3, 50}, {0, 0}, {6, 10}, false},
+        {"current at the reference point", {-3, -5}, {-3, -50}, {-6, -10}, {0, 0}, false},
     };
     for (const Case &c : cases) {
         Fill(c.p1, c.p2, c.prev, c.cur);
