@@ -178,6 +178,7 @@ void TComms::SavePreviousSample()
     PrevSpare1Value = Spare1Value;
     PrevSpeedQuality = SpeedQuality;
     PrevPositionQuality = PositionQuality;
+    PrevSolutionType = SolutionType;
     PrevMemoryPosition = MemoryPosition;
     PrevCFBufferSize = CFBufferSize;
     PrevHeadingSum = HeadingSum;

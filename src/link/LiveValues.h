@@ -208,6 +208,7 @@ public:
     double PrevSpare1Value = 0;
     float PrevSpeedQuality = 0;
     float PrevPositionQuality = 0;
+    int16_t PrevSolutionType = 0;
     double PrevMemoryPosition = 0;
     int32_t PrevCFBufferSize = 0;
     double PrevHeadingSum = 0;

@@ -31,6 +31,7 @@ struct TSampleValues {
     double Time, Latitude, Longitude, Velocity, Heading, Height, VerticalVelocity, LongAcc, LatAcc,
         Distance, Spare1, CFBufferSize, EventTime, YawRate, YawLatAcc, YawRate2, YawLatAcc2;
     float SpeedQuality, PositionQuality;
+    int16_t SolutionType;
     const std::array<uint32_t, 5> *RawAnalog;
     const std::array<float, 33> *Channels;
 };
@@ -63,6 +64,7 @@ TSampleValues ValuesOf(const TComms &c, bool previous)
                 c.YawSensor[4],
                 c.SpeedQuality,
                 c.PositionQuality,
+                c.SolutionType,
                 &c.RawAnalogInputs,
                 &c.ChannelValues};
     return {c.PrevSatellites,
@@ -90,6 +92,7 @@ TSampleValues ValuesOf(const TComms &c, bool previous)
             c.PrevYawLatAcc2,
             c.PrevSpeedQuality,
             c.PrevPositionQuality,
+            c.PrevSolutionType,
             &c.PrevRawAnalogInputs,
             &c.PrevChannelValues};
 }
@@ -646,7 +649,9 @@ void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMar
                 expo(v.YawLatAcc2);
             break;
         case 23:
-            fixed(3, 0, 0, false);
+            // The column is unsigned and read back as a byte channel, so "no data" (-1) and
+            // anything past a byte are written as the reader would take them, in the same width.
+            fixed(3, 0, std::clamp<int>(v.SolutionType, 0, 255), false);
             break;
         case 24:
             fixed(3, 3, v.SpeedQuality, false);

@@ -65,6 +65,7 @@ TEST(Comms, PreviousSampleCopiesEveryFieldOfTheSample)
     c.Velocity = 88;
     c.Heading = 270;
     c.SpeedQuality = 0.5f;
+    c.SolutionType = 4;
     c.HeadingSum = 400;
     c.SmoothedHeading = 390;
     c.RawAnalogInputs = {0, 1, 2, 3, 4};
@@ -83,6 +84,7 @@ TEST(Comms, PreviousSampleCopiesEveryFieldOfTheSample)
     EXPECT_EQ(c.PrevVelocity, 88);
     EXPECT_EQ(c.PrevHeading, 270);
     EXPECT_EQ(c.PrevSpeedQuality, 0.5f);
+    EXPECT_EQ(c.PrevSolutionType, 4);
     EXPECT_EQ(c.PrevHeadingSum, 400);
     EXPECT_EQ(c.PrevSmoothedHeading, 390);
     EXPECT_EQ(c.PrevRawAnalogInputs[4], 4u);

@@ -31,6 +31,7 @@ struct TLogged {
     float Analogue2;
     double YawRate, YawLatAcc, YawRate2, YawLatAcc2;
     int32_t CFBufferSize;
+    int16_t SolutionType;
 };
 
 // The program's units while logging: speed (TSpeedUnit) and distance (TDistanceUnit).
@@ -119,7 +120,8 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
             {c.Satellites,   c.Time,         c.Latitude,      c.Longitude,     c.Velocity,
              c.Heading,      c.Height,       c.StreamLongAcc, c.StreamLatAcc,  c.VerticalVelocity,
              c.GlonassSats,  c.GPSSats,      c.SpeedQuality,  c.ChannelValues, c.AnalogInputs[2],
-             c.YawSensor[1], c.YawSensor[3], c.YawSensor[2],  c.YawSensor[4],  c.CFBufferSize});
+             c.YawSensor[1], c.YawSensor[3], c.YawSensor[2],  c.YawSensor[4],  c.CFBufferSize,
+             c.SolutionType});
     }
     writer.Stop();
     const std::vector<TLogged> logged(streamed.begin() + first - 1, streamed.end());
@@ -198,6 +200,7 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         EXPECT_NEAR(run.Get(ChGPSLatAcc, row), s.LatAcc, 0.006);
         EXPECT_EQ(run.Get(ChGlonassSats, row), s.GlonassSats);
         EXPECT_EQ(run.Get(ChGPSSats, row), s.GPSSats);
+        EXPECT_EQ(run.Get(ChSolutionType, row), s.SolutionType);
         EXPECT_NEAR(run.Get(ChSpeedQuality, row), s.SpeedQuality, 0.0006);
         EXPECT_NEAR(run.Get(ChYawRate, row), s.YawRate, 0.051);
         EXPECT_NEAR(run.Get(ChLatAccYaw, row), s.YawLatAcc, 0.00051);

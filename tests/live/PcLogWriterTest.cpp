@@ -790,6 +790,36 @@ TEST_F(PcLogWriterTest, BufferSizeColumnHoldsTheCardBuffer)
     }
 }
 
+// The column holds the solution type the stream carried, on the previous-sample line too; the
+// reader takes it back as the solution-type channel, so a 0 here reads as "no solution".
+TEST_F(PcLogWriterTest, SolutionTypeColumnHoldsTheStreamedValue)
+{
+    struct Case {
+        const char *name;
+        int16_t previous, current;
+        const char *previousLine, *currentLine;
+    };
+    const Case cases[] = {
+        {"RTK fixed after RTK float", 3, 4, "003 \r\n", "004 \r\n"},
+        {"no solution after fixed position", 5, 0, "005 \r\n", "000 \r\n"},
+        {"stand alone after code differential", 2, 1, "002 \r\n", "001 \r\n"},
+        // The column is unsigned and the reader takes no negative: "no data" keeps the width.
+        {"no data", -1, -1, "000 \r\n", "000 \r\n"},
+    };
+    comms.ChannelMask = 1u << 23;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        comms.SetSolutionType(k.previous);
+        comms.SavePreviousSample();
+        comms.SetSolutionType(k.current);
+        std::string previous, current;
+        writer->AppendDataLine(previous, true, false);
+        writer->AppendDataLine(current, false, false);
+        EXPECT_EQ(previous, k.previousLine);
+        EXPECT_EQ(current, k.currentLine);
+    }
+}
+
 // "Distance m" holds metres, as the height column does, whatever unit the live values show.
 TEST_F(PcLogWriterTest, DistanceIsLoggedInMetres)
 {
