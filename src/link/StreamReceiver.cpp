@@ -383,7 +383,12 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     // rate is a whole number of hertz; the derived values take the step as the time it is,
     // so a step of 0.15 s (20 Hz with two packets lost) counts 0.15 s, not 1/6 s.
     const int32_t rawTime = static_cast<int32_t>(field[1]);
-    const int32_t step = rawTime - c.PreviousRawTime;
+    int32_t step = rawTime - c.PreviousRawTime;
+    // The time of day starts again at UTC midnight: the step across it is a regular one, and
+    // counted as a gap it lost that sample's distance for good.
+    constexpr int32_t hundredthsPerDay = 8640000;
+    if (step < 0 && step + hundredthsPerDay > 0 && step + hundredthsPerDay <= 100)
+        step += hundredthsPerDay;
     double stepsPerSecond = 0;
     if (step > 0) {
         type.SetLogRate(100 / step);
@@ -395,8 +400,8 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     } else {
         type.SetLogRate(0);
     }
-    // The logger runs at a fixed rate, which one step does not tell: a lost packet, a repeated
-    // time or midnight would give one the logger is not running at. Five equal steps in a row
+    // The logger runs at a fixed rate, which one step does not tell: a lost packet or a repeated
+    // time would give one the logger is not running at. Five equal steps in a row
     // settle it within 50 ms at 100 Hz and a quarter of a second at 20 Hz.
     if (step > 0 && step <= 100) {
         FEqualSteps = step == FSteadyStep ? std::min(FEqualSteps + 1, kSteadySteps) : 1;
@@ -504,7 +509,7 @@ void TStreamReceiver::ComputeDerivedValues(double r)
         c.Distance = 0;
     }
     if (r == 0) {
-        // A gap of over a second, a step back in time or midnight gives no rate: nothing is
+        // A gap of over a second or a step back in time gives no rate: nothing is
         // known of the way covered meanwhile, so the distance holds and the packets after the
         // gap add to it. The speed and heading of this packet still become the next packet's
         // previous values, so its step is counted in full.

@@ -314,7 +314,7 @@ TEST_F(StreamReceiverTest, SteadyLogRateFollowsOnlyRegularSteps)
         {8639995, 100, 100, "the fifth equal step settles it"},
         {8639997, 50, 100, "a packet lost"},
         {8639998, 100, 100, "back in step"},
-        {0, 0, 100, "midnight"},
+        {0, 50, 100, "midnight, the packet before it lost"},
         {0, 20, 100, "the same time again"},
         {2, 50, 100, "50 Hz, first step"},
         {4, 50, 100, "second"},
@@ -352,11 +352,13 @@ TEST_F(StreamReceiverTest, DistanceHoldsAcrossAStreamGapUntilItIsReset)
         const char *name;
         uint32_t start;
         uint32_t afterGap; // the time of the packet that follows the eleventh
+        int steps;         // counted: all but the one into the gap
     };
     const Case cases[] = {
-        {"dropout of 1.5 s", 4500000, 4500250},
-        {"step back in time", 4500000, 4500095},
-        {"UTC midnight", 8639890, 0},
+        {"dropout of 1.5 s", 4500000, 4500250, 13},
+        {"step back in time", 4500000, 4500095, 13},
+        {"a dropout across UTC midnight", 8639890, 150, 13},
+        {"UTC midnight, no gap at all", 8639890, 0, 14},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -374,9 +376,9 @@ TEST_F(StreamReceiverTest, DistanceHoldsAcrossAStreamGapUntilItIsReset)
             EXPECT_GE(comms.Distance, shown) << "at " << t;
             shown = comms.Distance;
         }
-        // Nothing is counted for the packet after the gap; the packets after it count in full.
-        EXPECT_NEAR(comms.Distance, 13 * perPacket, 1e-9);
-        EXPECT_NEAR(comms.DistanceMetres, 13 * perPacket, 1e-9);
+        // Nothing is counted for the packet after a gap; the packets after it count in full.
+        EXPECT_NEAR(comms.Distance, k.steps * perPacket, 1e-9);
+        EXPECT_NEAR(comms.DistanceMetres, k.steps * perPacket, 1e-9);
     }
 
     // A reset still zeroes it, even when asked for while the stream has a gap.
