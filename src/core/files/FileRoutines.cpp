@@ -1038,9 +1038,21 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path,
         const QString stamp =
             SecurityStamp(now, static_cast<uint8_t>(Model.Constants.StampIdentification & 0xFF),
                           static_cast<uint16_t>(Model.Constants.CRCPolynomial));
-        *comments = PrepareSaveComments(
-            *comments, stamp, Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language),
-            fd.GetTrackOffsetX(slot), fd.GetTrackOffsetY(slot), s.DecimalSeparator);
+        const QString distanceUnitName =
+            Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language);
+        double offsetX = fd.GetTrackOffsetX(slot), offsetY = fd.GetTrackOffsetY(slot);
+        // A file's offsets align it as a compare run. The main run and its working copy are
+        // never moved by them and hold none, but a save of them must hand the file's on, or
+        // the file is out of line the next time it is compared. A move of the run would win.
+        if ((slot == 0 || slot == 1) && offsetX == 0.0 && offsetY == 0.0) {
+            if (const auto kept = TrackOffsetsOfComments(
+                    *comments, Model.UnitsOfMeasurement.DistanceUnit, distanceUnitName)) {
+                offsetX = kept->first;
+                offsetY = kept->second;
+            }
+        }
+        *comments = PrepareSaveComments(*comments, stamp, distanceUnitName, offsetX, offsetY,
+                                        s.DecimalSeparator);
         s.Comments = *comments;
         ExtraLabelsOf(Model, slot, s.ExtraNames, s.ExtraUnits);
         TSaveSelection sel = *selection;

@@ -495,43 +495,54 @@ double ParseLogRateValue(std::string_view value)
     return ParseNumber(value, sep == ',' ? ',' : '.', v) ? v : 0.0;
 }
 
+std::optional<std::pair<double, double>>
+ReadTrackOffsetLine(std::string_view line, int distanceUnit, const QString &distanceUnitName)
+{
+    const std::string lower = ToLowerAscii(line);
+    if (!HasWord(lower, "track offset ("))
+        return std::nullopt;
+    const size_t open = lower.find("track offset (") + 14;
+    const size_t close = lower.find(')', open);
+    const size_t colon = lower.find(':', open);
+    if (close == std::string::npos || colon == std::string::npos)
+        return std::nullopt;
+    const QString unitName = FromBytes(line.substr(open, close - open));
+    const std::string_view rest = Mid(line, colon + 1);
+    const size_t semi = rest.find(';');
+    if (semi == std::string_view::npos)
+        return std::nullopt;
+    double x = 0.0, y = 0.0;
+    // Either separator: the offsets carry the separator of the program that wrote them.
+    auto number = [](std::string_view t, double &v) {
+        t = Trim(t);
+        if (!ParseNumber(t, '.', v))
+            ParseNumber(t, ',', v);
+    };
+    number(rest.substr(0, semi), x);
+    number(rest.substr(semi + 1), y);
+    // The name is in the language the file was saved in; only a name of neither unit falls
+    // back to comparing with the chosen unit's name.
+    const std::optional<TDistanceUnit> named = DistanceUnitOfName(unitName);
+    const TDistanceUnit chosen = distanceUnit == DistanceFeet ? DistanceFeet : DistanceMetres;
+    if (named ? *named != chosen : unitName != distanceUnitName) {
+        const double f = distanceUnit == 1 ? 1.0 / 0.3048 : 0.3048;
+        x *= f;
+        y *= f;
+    }
+    return std::pair{x, y};
+}
+
 void ReadCommentLine(std::string_view line, const TScanOptions &options, TSectionScan &scan)
 {
     const std::string lower = ToLowerAscii(line);
     const bool loggerSlot = options.Slot == 0 || options.Slot == 1;
     if (HasWord(lower, "log rate (hz)"))
         scan.CommentsLogRate = ParseLogRateValue(Mid(line, 16));
-    if (HasWord(lower, "track offset (") && options.Slot >= 2 && options.Slot <= 4) {
-        const size_t open = lower.find("track offset (") + 14;
-        const size_t close = lower.find(')', open);
-        const size_t colon = lower.find(':', open);
-        if (close != std::string::npos && colon != std::string::npos) {
-            const QString unitName = FromBytes(line.substr(open, close - open));
-            const std::string_view rest = Mid(line, colon + 1);
-            const size_t semi = rest.find(';');
-            double x = 0.0, y = 0.0;
-            if (semi != std::string_view::npos) {
-                // Either separator: the offsets carry the separator of the program that wrote them.
-                auto number = [](std::string_view t, double &v) {
-                    t = Trim(t);
-                    if (!ParseNumber(t, '.', v))
-                        ParseNumber(t, ',', v);
-                };
-                number(rest.substr(0, semi), x);
-                number(rest.substr(semi + 1), y);
-                // The name is in the language the file was saved in; only a name of neither
-                // unit falls back to comparing with the chosen unit's name.
-                const std::optional<TDistanceUnit> named = DistanceUnitOfName(unitName);
-                const TDistanceUnit chosen =
-                    options.DistanceUnit == DistanceFeet ? DistanceFeet : DistanceMetres;
-                if (named ? *named != chosen : unitName != options.DistanceUnitName) {
-                    const double f = options.DistanceUnit == 1 ? 1.0 / 0.3048 : 0.3048;
-                    x *= f;
-                    y *= f;
-                }
-                scan.TrackOffsetX = x;
-                scan.TrackOffsetY = y;
-            }
+    if (options.Slot >= 2 && options.Slot <= 4) {
+        if (const auto offsets =
+                ReadTrackOffsetLine(line, options.DistanceUnit, options.DistanceUnitName)) {
+            scan.TrackOffsetX = offsets->first;
+            scan.TrackOffsetY = offsets->second;
         }
     }
     if (HasWord(lower, "serial number : ") && loggerSlot)
@@ -636,6 +647,21 @@ void ReadUnitLines(const std::vector<std::string_view> &lines, THeaderInfo &info
 }
 
 } // namespace
+
+std::optional<std::pair<double, double>> TrackOffsetsOfComments(const QStringList &comments,
+                                                                int distanceUnit,
+                                                                const QString &distanceUnitName)
+{
+    // The last line that reads, as the loader's scan of the same lines leaves it.
+    std::optional<std::pair<double, double>> found;
+    for (const QString &line : comments) {
+        const QByteArray bytes = ToWin1252(line);
+        if (auto offsets = ReadTrackOffsetLine(std::string_view(bytes.constData(), bytes.size()),
+                                               distanceUnit, distanceUnitName))
+            found = offsets;
+    }
+    return found;
+}
 
 TSectionScan ScanSections(std::string_view text, const TScanOptions &options)
 {

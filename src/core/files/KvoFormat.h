@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/model/ChannelCatalogue.h"
@@ -201,6 +202,12 @@ QString UserLine(QString text);
 // The comment line that names the logger's firmware revision, as the reader takes it back: a
 // run whose comments lack it reads back as older firmware, with another timing constant.
 QString FirmwareRevisionComment(int32_t revision);
+
+// The X and Y track offsets that comment lines state, as a compare run's load takes them: in
+// the chosen distance unit, from the last "track offset (" line that holds a pair.
+std::optional<std::pair<double, double>> TrackOffsetsOfComments(const QStringList &comments,
+                                                                int distanceUnit,
+                                                                const QString &distanceUnitName);
 
 // The four comment lines of a run that has none.
 QStringList DefaultComments(double logRate, const QString &versionText,

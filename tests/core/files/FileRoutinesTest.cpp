@@ -599,6 +599,68 @@ TEST_F(FileRoutines, WriterColumnsAgreeWithTheHeader)
     EXPECT_EQ(text.count("Track Offset ("), 1);
 }
 
+// A file's track offsets align it when it is loaded as a compare run; loaded as the main run
+// it is not moved by them. Whichever slot it is saved from, the saved file must still hold them,
+// in the distance unit the program uses, or it is no longer aligned the next time it is compared.
+TEST_F(FileRoutines, SavedFileKeepsItsTrackOffsetsFromEverySlot)
+{
+    auto write = [&](const QString &name, const QByteArray &offsetLine) {
+        QByteArray t = "File created on 01/02/2026 at 09:08:07\r\n\r\n[header]\r\nsatellites\r\n"
+                       "time\r\nlatitude\r\nlongitude\r\nvelocity kmh\r\n\r\n[comments]\r\n"
+                       "Log Rate (Hz) : 10\r\n" +
+                       offsetLine + "Driver : x\r\n\r\n[data]\r\n";
+        for (int i = 0; i < 30; ++i)
+            t += QStringLiteral("9 1000%1 +03000.12345 +00060.54321 050.000\r\n")
+                     .arg(10.0 + i / 10.0, 5, 'f', 2, QLatin1Char('0'))
+                     .toLatin1();
+        QFile f(Temp(name));
+        return f.open(QIODevice::WriteOnly) && f.write(t) == t.size();
+    };
+    ASSERT_TRUE(write(QStringLiteral("offsets.kvo"), "Track Offset (metres):10.00;20.00\r\n"));
+    ASSERT_TRUE(write(QStringLiteral("offsetsfeet.kvo"), "Track Offset (feet):32.81;-65.62\r\n"));
+    ASSERT_TRUE(write(QStringLiteral("none.kvo"), ""));
+    const struct {
+        const char *Name;
+        const char *File;
+        uint8_t Unit;
+        int LoadSlot; // 1: the main run, with its working copy
+        int SaveSlot;
+        const char *Line;
+        double X, Y; // read back by a compare run
+    } cases[] = {
+        {"main run", "offsets.kvo", DistanceMetres, 1, 1, "Track Offset (metres):10.00;20.00", 10.0,
+         20.0},
+        {"its working copy", "offsets.kvo", DistanceMetres, 1, 0,
+         "Track Offset (metres):10.00;20.00", 10.0, 20.0},
+        {"compare run", "offsets.kvo", DistanceMetres, 2, 2, "Track Offset (metres):10.00;20.00",
+         10.0, 20.0},
+        {"main run under feet", "offsets.kvo", DistanceFeet, 1, 1,
+         "Track Offset (feet):32.81;65.62", 32.81, 65.62},
+        {"main run saved in feet, under metres", "offsetsfeet.kvo", DistanceMetres, 1, 1,
+         "Track Offset (metres):10.00;-20.00", 10.0, -20.0},
+        {"main run without offsets", "none.kvo", DistanceMetres, 1, 1,
+         "Track Offset (metres):0.00;0.00", 0.0, 0.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Model->UnitsOfMeasurement.SetDistanceUnit(c.Unit);
+        ASSERT_TRUE(Load(Temp(QLatin1String(c.File)), c.LoadSlot, c.LoadSlot == 1));
+        // The main run is drawn where its samples are, whatever its file says.
+        EXPECT_EQ(Model->FileData.GetTrackOffsetX(1), 0.0);
+        EXPECT_EQ(Model->FileData.GetTrackOffsetY(1), 0.0);
+        const QString saved = Temp(QStringLiteral("saved.kvo"));
+        ASSERT_TRUE(Routines->SaveRun(c.SaveSlot));
+        ASSERT_TRUE(Routines->WriteRun(c.SaveSlot, saved));
+        const QByteArray text = Contents(saved);
+        EXPECT_EQ(text.count("Track Offset ("), 1);
+        EXPECT_TRUE(text.contains("\r\n" + QByteArray(c.Line) + "\r\n"))
+            << text.left(text.indexOf("[data]")).toStdString();
+        ASSERT_TRUE(Load(saved, 3));
+        EXPECT_NEAR(Model->FileData.GetTrackOffsetX(3), c.X, 1e-9);
+        EXPECT_NEAR(Model->FileData.GetTrackOffsetY(3), c.Y, 1e-9);
+    }
+}
+
 TEST_F(FileRoutines, CsvAndCirSavesKeepTheSlotName)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo"));
