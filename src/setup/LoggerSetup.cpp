@@ -760,6 +760,10 @@ void TLoggerSetup::ReadHardwareRevision()
     uint8_t revision = 0;
     if (reply.size() >= 2 && uint8_t(reply[0]) == 1)
         revision = OutputBlocks::LocateOutputBlocks(Info, Kind(), uint8_t(reply[1]));
+    else if (OutputBlocks::HasFixedBlocks(Kind()))
+        // Left at 0, the output windows would read the firmware text as output settings and
+        // write it back over the real ones.
+        OutputBlocks::LocateOutputBlocks(Info, Kind(), 0);
     FType.SetHardwareRevision(revision);
     Progress(59);
 }

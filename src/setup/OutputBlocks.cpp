@@ -87,11 +87,28 @@ bool OutputBlocks::HasFrequencyRecords(const TLoggerKind &kind)
     return kind.Family == 9 || kind.IsSXSL();
 }
 
+bool OutputBlocks::HasFixedBlocks(const TLoggerKind &kind)
+{
+    return HasFrequencyRecords(kind) || HasDX3AnalogueBlock(kind);
+}
+
+bool OutputBlocks::BlocksPlaced(const TDAXO_Info &info, const TLoggerKind &kind)
+{
+    const TSetupTabInfo &tab = info.FSetupTabInfo;
+    if (info.FOutputClock == 0 || tab.FFrequencyOutput1.FAddress <= 0)
+        return false;
+    if (HasFrequencyRecords(kind))
+        return tab.FAnalogueOutput1.FAddress > 0;
+    if (HasDX3AnalogueBlock(kind) && tab.FAnalogueOutput1.FAddress <= 0)
+        return false;
+    return tab.FAnalogueOutput.FAddress > 0;
+}
+
 uint8_t OutputBlocks::LocateOutputBlocks(TDAXO_Info &info, const TLoggerKind &kind,
                                          uint8_t revisionByte)
 {
     TSetupTabInfo &tab = info.FSetupTabInfo;
-    if (HasFrequencyRecords(kind) || HasDX3AnalogueBlock(kind)) {
+    if (HasFixedBlocks(kind)) {
         tab.FAnalogueOutput.FAddress = AnalogueAddress;
         info.FOutputClock = FastOutputClock;
         if (HasFrequencyRecords(kind)) {
@@ -215,6 +232,11 @@ bool TOutputBlockReader::ReadOutputSettings(int kind)
 {
     if (kind != 0 && kind != 1)
         return false;
+    TSetupTabInfo &tab = FInfo.FSetupTabInfo;
+    TOP_Config &output = kind == 0 ? static_cast<TOP_Config &>(tab.FAnalogueOutput)
+                                   : static_cast<TOP_Config &>(tab.FFrequencyOutput1);
+    if (output.FAddress <= 0)
+        return false;
     const QString text = SetupText(kind == 0 ? "IDS_UPLOADVOLTAGE" : "IDS_UPLOADFREQUENCY");
     if (FFeedback.StepText)
         FFeedback.StepText(text);
@@ -222,9 +244,6 @@ bool TOutputBlockReader::ReadOutputSettings(int kind)
         FFeedback.Log(QString());
         FFeedback.Log(text);
     }
-    TSetupTabInfo &tab = FInfo.FSetupTabInfo;
-    TOP_Config &output = kind == 0 ? static_cast<TOP_Config &>(tab.FAnalogueOutput)
-                                   : static_cast<TOP_Config &>(tab.FFrequencyOutput1);
     const QByteArray block =
         FLink.ReadMemory(uint32_t(output.FAddress), OutputBlocks::OlderBlockSize);
     if (block.size() != OutputBlocks::OlderBlockSize)
@@ -244,6 +263,8 @@ bool TOutputBlockReader::ReadOutputConfig(int kind)
         // Tx identifiers, stop delay and bus mode.
         if (!HasFrequencyRecords(FKind))
             return ReadOutputSettings(1);
+        if (tab.FFrequencyOutput1.FAddress <= 0)
+            return false;
         const QByteArray bytes =
             FLink.ReadMemory(uint32_t(tab.FFrequencyOutput1.FAddress), 2 * FrequencyRecordSize);
         if (bytes.size() != 2 * FrequencyRecordSize)
@@ -261,6 +282,8 @@ bool TOutputBlockReader::ReadOutputConfig(int kind)
     const bool dx3 = HasDX3AnalogueBlock(FKind);
     if (!dx3 && !HasFrequencyRecords(FKind))
         return false; // these loggers have no such outputs
+    if (tab.FAnalogueOutput1.FAddress <= 0)
+        return false;
     const int size = dx3 ? DX3AnalogueRecordSize : AnalogueRecordSize;
     const QByteArray bytes = FLink.ReadMemory(uint32_t(tab.FAnalogueOutput1.FAddress), 2 * size);
     if (bytes.size() != 2 * size)

@@ -40,6 +40,12 @@ uint8_t LocateOutputBlocks(TDAXO_Info &info, const TLoggerKind &kind, uint8_t re
 bool HasDX3AnalogueBlock(const TLoggerKind &kind);
 // True where the pulse outputs are two 24-byte records.
 bool HasFrequencyRecords(const TLoggerKind &kind);
+// True where the blocks and the output clock do not depend on the hardware revision, so the
+// logger's kind alone places them.
+bool HasFixedBlocks(const TLoggerKind &kind);
+// True once the blocks the kind's output windows read and write, and the output clock, are
+// known. Until then address 0 stands for "unknown": it holds the firmware text.
+bool BlocksPlaced(const TDAXO_Info &info, const TLoggerKind &kind);
 
 // Decoders, for the bytes of one block (exactly its size; anything else changes nothing).
 // kind 0 the analogue output, 1 pulse output 1.
@@ -61,7 +67,7 @@ void DeriveRecordPulseRate(TOP_ConfigFrequency &output, uint32_t outputClock);
 } // namespace OutputBlocks
 
 // The reads the set-up and output windows run before they show output settings. Nothing in
-// the model changes when a read fails.
+// the model changes when a read fails, nor for a block not yet placed.
 class TOutputBlockReader
 {
 public:

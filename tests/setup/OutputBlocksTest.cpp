@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -104,6 +105,35 @@ TEST(OutputBlocks, EachLoggerReadsItsOutputBlocksWithTheirOwnWidths)
         EXPECT_TRUE(link.Writes.isEmpty());
     }
     static_assert(3898 + 2 * OutputBlocks::DX3AnalogueRecordSize == 3924);
+}
+
+// Blocks never placed (no hardware revision read) are unknown: address 0 holds the firmware
+// text, which would decode as outputs.
+TEST(OutputBlocks, UnplacedBlocksAreNotRead)
+{
+    const std::pair<const char *, TLoggerKind> kinds[] = {
+        {"DX3", {.Family = 1}},
+        {"ZOZ-UD", {.Family = 9, .UnitType = 30}},
+        {"SL", {.Family = 0, .UnitType = 50}},
+        {"DX II", {.Family = 0, .UnitType = 1}},
+    };
+    for (const auto &[name, kind] : kinds) {
+        SCOPED_TRACE(name);
+        TDAXO_Info info;
+        info.FSetupTabInfo.FFrequencyOutput1.FDivisor = 7.0;
+        info.FSetupTabInfo.FAnalogueOutput1.FValueAt5V = 42.0f;
+        TFakeSetupLink link;
+        link.Poke(0, QByteArray("\x01"
+                                "DX2 SX V04.10 B0412"));
+        TOutputBlockReader reader(info, link, kind, Units(SpeedKmh));
+        EXPECT_FALSE(reader.ReadOutputConfig(0));
+        EXPECT_FALSE(reader.ReadOutputConfig(1));
+        EXPECT_FALSE(reader.ReadOutputSettings(0));
+        EXPECT_FALSE(reader.ReadOutputSettings(1));
+        EXPECT_TRUE(link.Reads.isEmpty());
+        EXPECT_EQ(info.FSetupTabInfo.FFrequencyOutput1.FDivisor, 7.0);
+        EXPECT_EQ(info.FSetupTabInfo.FAnalogueOutput1.FValueAt5V, 42.0f);
+    }
 }
 
 TEST(OutputBlocks, DX3AnalogueRecordsGiveTheValuesAtZeroAndFiveVolts)

@@ -514,8 +514,16 @@ bool TSpeedSensorOutputTest::EnterTestMode()
     return FLink.SetGPSPositionOutput(false);
 }
 
+bool TSpeedSensorOutputTest::RecordsPlaced() const
+{
+    return FOutputs.FAnalogueOutput1.FAddress > 0 && FOutputs.FFrequencyOutput1.FAddress > 0;
+}
+
 bool TSpeedSensorOutputTest::SendValues(const std::array<double, 4> &values)
 {
+    // Forced values at unknown records would land in other settings near address 0.
+    if (!RecordsPlaced())
+        return false;
     const auto analogue = uint32_t(FOutputs.FAnalogueOutput1.FAddress);
     const auto frequency = uint32_t(FOutputs.FFrequencyOutput1.FAddress);
     bool ok = true;
@@ -541,6 +549,8 @@ bool TSpeedSensorOutputTest::SendValues(const std::array<double, 4> &values)
 void TSpeedSensorOutputTest::LeaveTestMode()
 {
     FLink.SetGPSPositionOutput(true);
+    if (!RecordsPlaced())
+        return;
     const auto analogue = uint32_t(FOutputs.FAnalogueOutput1.FAddress);
     const auto frequency = uint32_t(FOutputs.FFrequencyOutput1.FAddress);
     for (int n = 1; n <= 2; ++n) {

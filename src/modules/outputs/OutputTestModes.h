@@ -188,13 +188,15 @@ public:
     void LeaveTestMode();
     // Values in the order pulse 1, pulse 2, analogue 1, analogue 2, in the user's units (a speed
     // source converts to km/h); each written to its forced-value field. True when all four
-    // writes succeeded.
+    // writes succeeded; nothing is written while the records' place is unknown.
     bool SendValues(const std::array<double, 4> &values);
     // The units a speed is read in.
     const TUnitsOfMeasurement &Units() const { return FUnits; }
 
 private:
     bool IsSpeed(int output) const;
+    // The set-up model's record addresses, the same the output dialog reads and writes.
+    bool RecordsPlaced() const;
 
     TOutputTestLink &FLink;
     const TSetupTabInfo &FOutputs;

@@ -21,17 +21,20 @@ bool TSpeedSensorDeviceOutputs::Read()
 uint32_t TSpeedSensorDeviceOutputs::AnalogueAddress() const
 {
     const int32_t address = FInfo.FSetupTabInfo.FAnalogueOutput1.FAddress;
-    return address > 0 ? uint32_t(address) : SpeedSensorOutputs::AnalogueAddress;
+    return address > 0 ? uint32_t(address) : 0;
 }
 
 uint32_t TSpeedSensorDeviceOutputs::FrequencyAddress() const
 {
     const int32_t address = FInfo.FSetupTabInfo.FFrequencyOutput1.FAddress;
-    return address > 0 ? uint32_t(address) : SpeedSensorOutputs::FrequencyAddress;
+    return address > 0 ? uint32_t(address) : 0;
 }
 
 bool TSpeedSensorDeviceOutputs::Write(const TOutputImage &image)
 {
+    // Unknown records are never read, so nothing may be written in their place either.
+    if (AnalogueAddress() == 0 || FrequencyAddress() == 0)
+        return false;
     for (int k = 0; k < 2; ++k) {
         const auto record = AnalogueRecord(image.Analogue[size_t(k)]);
         if (!record ||

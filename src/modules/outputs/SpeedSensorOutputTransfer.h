@@ -33,9 +33,11 @@ public:
     // Both output groups into the set-up model; true when both read.
     bool Read();
     // The working copy into the unit; false at the first write that fails (what was already
-    // written stays). On success the set-up model reads the outputs again.
+    // written stays), and without a write while the records' place is unknown. On success the
+    // set-up model reads the outputs again.
     bool Write(const SpeedSensorOutputs::TOutputImage &image);
-    // Where the records sit: the set-up model's addresses, the usual ones until it has them.
+    // Where the records sit: the set-up model's addresses, which the reads use too; 0 while
+    // unknown.
     uint32_t AnalogueAddress() const;
     uint32_t FrequencyAddress() const;
 

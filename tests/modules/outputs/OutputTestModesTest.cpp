@@ -337,3 +337,13 @@ TEST_F(OutputTestModes, SpeedSensorsForceEachOutputInItsField)
     test.LeaveTestMode();
     EXPECT_EQ(Link.Steps, (QStringList{"GPS-OFF", "W456=0", "W496=0", "W472=0", "W520=0"}));
 }
+
+// Output records whose place the set-up never learnt: a forced value would land in other
+// settings at the bottom of the memory.
+TEST_F(OutputTestModes, SpeedSensorsWithUnplacedRecordsForceNothing)
+{
+    TSpeedSensorOutputTest test(Link, Outputs, Units);
+    EXPECT_FALSE(test.SendValues({10.0, 20.0, 30.0, 40.0}));
+    test.LeaveTestMode();
+    EXPECT_EQ(Link.Steps, QStringList{"GPS-OFF"});
+}

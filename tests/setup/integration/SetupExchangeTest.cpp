@@ -803,6 +803,43 @@ TEST_F(ExchangeFixture, AFaultyRevisionReplyIsRetriedOrEndsTheRead)
     }
 }
 
+// Loggers whose output blocks sit at the same place whatever their hardware revision still
+// have them placed when the revision read gets no answer; the others' stay unknown, never at
+// address 0's firmware text.
+TEST_F(ExchangeFixture, AnUnansweredHardwareRevisionLeavesOnlyTheFixedOutputBlocksPlaced)
+{
+    struct TCase {
+        const char *Name;
+        TSimPersonality Personality;
+        int32_t Analogue, Frequency1, Frequency2, Analogue1;
+        uint32_t Clock;
+    };
+    const TCase cases[] = {
+        {"SX/SL", TSimPersonality::ForUnitType(41), 144, 480, 504, 448, 40000000},
+        {"ZOZ-UD", TSimPersonality::ForFamily(9), 144, 480, 504, 448, 40000000},
+        {"DX3", TSimPersonality::ForFamily(1), 144, 132, 0, 3898, 40000000},
+        {"DX II", TSimPersonality::ForFamily(0), 0, 0, 0, 0, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(c.Personality);
+        Sim.Setup().SetCommandFault(NumberedCommands::HardwareRevision, TSimCommandFault::Negative);
+        Sim.SetStreaming(true);
+        Forms.clear();
+        MakeSetup();
+        Setup->ReadSetup(ReadSetupForWindow);
+        EXPECT_FALSE(Forms.isEmpty()) << "the read goes on";
+        EXPECT_EQ(Type.HardwareRevision, 0);
+        const TSetupTabInfo &tab = Setup->Info.FSetupTabInfo;
+        EXPECT_EQ(tab.FAnalogueOutput.FAddress, c.Analogue);
+        EXPECT_EQ(tab.FFrequencyOutput1.FAddress, c.Frequency1);
+        EXPECT_EQ(tab.FFrequencyOutput2.FAddress, c.Frequency2);
+        EXPECT_EQ(tab.FAnalogueOutput1.FAddress, c.Analogue1);
+        EXPECT_EQ(Setup->Info.FOutputClock, c.Clock);
+        Setup->Close();
+    }
+}
+
 TEST_F(ExchangeFixture, LoggersWithoutSettingsOrCardKeepToTheirPartOfTheExchange)
 {
     // A DX II whose identity's second character is "x" is a speed sensor: no channel masks,

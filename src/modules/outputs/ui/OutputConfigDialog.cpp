@@ -49,6 +49,15 @@ const TTranslationEntry kOutputConfigTexts[] = {
      "Une erreur s'est produite lors du transfert des réglages de configuration des sorties",
      "Beim Übertragen der Ausgangskonfiguration ist ein Fehler aufgetreten",
      "Si è verificato un errore durante il trasferimento della configurazione delle uscite"},
+    {"IDS_OUTPUTSNOTFOUND",
+     "The output settings cannot be found because the hardware revision could not be read. "
+     "Please close Set-Up and try again.",
+     "Les réglages des sorties sont introuvables car la révision matérielle n'a pas pu être "
+     "lue. Veuillez fermer la configuration et réessayer.",
+     "Die Ausgangseinstellungen können nicht gefunden werden, da die Hardware-Revision nicht "
+     "gelesen werden konnte. Bitte schließen Sie die Einrichtung und versuchen Sie es erneut.",
+     "Impossibile trovare le impostazioni delle uscite perché non è stato possibile leggere la "
+     "revisione hardware. Chiudere la configurazione e riprovare."},
     {"IDS_SETTINGS_CHANGED", "Settings have changed", "Les réglages ont changé",
      "Die Einstellungen wurden geändert", "Le impostazioni sono cambiate"},
     {"IDS_DONT_SAVE", "Do you wish to close without saving?",

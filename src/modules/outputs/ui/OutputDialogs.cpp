@@ -6,6 +6,7 @@
 
 #include "core/model/GlobalVariables.h"
 #include "core/model/LoggerType.h"
+#include "platform/Notifier.h"
 #include "setup/LoggerSetup.h"
 #include "setup/OutputBlocks.h"
 #include "setup/ui/DAXOSetupBase.h"
@@ -87,6 +88,12 @@ void InstallOutputDialogs()
         const TOutputDialogOpener &open = OutputDialogOpener(*family);
         if (!open)
             return;
+        // Without the hardware revision an older logger's blocks could be at either of two
+        // places; reading address 0 instead would show its firmware text as outputs.
+        if (!OutputBlocks::BlocksPlaced(window.Setup().Info, window.Setup().Kind())) {
+            Notifier().ShowError(OutputConfigText("IDS_OUTPUTSNOTFOUND"));
+            return;
+        }
         // The speed-sensor units' dialog reads its own records.
         if (*family != TOutputFamily::SpeedSensor)
             RefreshOutputBlocks(window, *family);

@@ -80,6 +80,21 @@ TEST_F(DeviceOutputsOverSim, AFailedWriteStopsTheSequence)
         EXPECT_EQ(write, QStringLiteral("448/16"));
 }
 
+// Reads and writes follow the same places: records the set-up never placed are neither read
+// (address 0 holds the firmware text) nor written over what the unit holds.
+TEST_F(DeviceOutputsOverSim, RecordsNeverPlacedAreNeitherReadNorWritten)
+{
+    Sim.SetMemory(448, SampleBytes());
+    TDAXO_Info unplaced;
+    TSpeedSensorDeviceOutputs outputs(unplaced, Link, Kind, Units);
+    EXPECT_FALSE(outputs.Read());
+    TOutputImage changed = OutputImageSample();
+    changed.Analogue[0] = {120, -120, 0};
+    EXPECT_FALSE(outputs.Write(changed));
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty());
+    EXPECT_EQ(Sim.Memory(448, ImageSize), SampleBytes());
+}
+
 class ModuleOutputsOverSim : public SimFixture
 {
 protected:

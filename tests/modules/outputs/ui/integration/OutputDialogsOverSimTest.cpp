@@ -165,6 +165,30 @@ TEST_F(OutputDialogsTest, OlderLoggerConfiguresAndWritesItsTwoBlocks)
     EXPECT_TRUE(Notes.Notices.isEmpty());
 }
 
+// Without an answer to the hardware-revision question an older logger's blocks could be at
+// either of two places, and address 0 holds the firmware text: Output Configure says so and
+// neither reads nor writes.
+TEST_F(OutputDialogsTest, AnOlderLoggerWithoutItsHardwareRevisionRefusesOutputConfigure)
+{
+    Sim.Setup().SetCommandFault(23, TSimCommandFault::Negative);
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    const std::string read = Tokens(Sim.Frames());
+    EXPECT_EQ(read.find("R0/12"), std::string::npos) << read;
+    Sim.ClearFrames();
+    Sim.ClearWriteTrace();
+    Find<QAction>(window, "OPConfig_Item")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TOPConfig::Current(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error),
+              QStringList{QStringLiteral(
+                  "The output settings cannot be found because the hardware revision could not "
+                  "be read. Please close Set-Up and try again.")});
+    EXPECT_EQ(Tokens(Sim.Frames()), "");
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty());
+}
+
 TEST_F(OutputDialogsTest, TheSimulatedLoggerOpensOnAFactoryUnitsOutputs)
 {
     // Its own blocks, not the test's: what a user trying the program sees.
@@ -354,6 +378,28 @@ TEST_F(DX3OutputDialogTest, DX3ConfiguresItsAnalogueOutputsAndWritesOnlyTheOutpu
     EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
               QStringList{QStringLiteral("Analogue 2 settings are invalid.\r\n5 volts value "
                                          "must be greater than 0 volts value")});
+}
+
+// The DX3 family keeps its blocks at fixed places, so they are configured as usual when the
+// hardware-revision question goes unanswered.
+TEST_F(DX3OutputDialogTest, AnUnansweredHardwareRevisionStillConfiguresTheOutputs)
+{
+    Sim.Setup().SetCommandFault(23, TSimCommandFault::Negative);
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "DX3OPConfig_Item")->trigger();
+    TDX3OPConfig *dialog = TDX3OPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->F_PPM_Edit->text(), QStringLiteral("400"));
+    EXPECT_EQ(dialog->At5V_Edit[0]->text(), QStringLiteral("62.1371"));
+    EXPECT_EQ(dialog->At5V_Edit[1]->text(), QStringLiteral("1000.0000"));
+    Type(dialog->At5V_Edit[0], QStringLiteral("60"));
+    Sim.ClearWriteTrace();
+    ASSERT_TRUE(dialog->WriteSettings());
+    EXPECT_EQ(Trace().join(QLatin1Char(' ')).toStdString(),
+              "132/4 136/4 140/2 142/2 144/4 148/4 152/2 154/2 3898/13 3911/13");
+    EXPECT_EQ(Sim.Memory(3911, 13).toHex(), DX3Record(0.005f, 0.0f, 6).toHex());
+    EXPECT_NEAR(5.0 / FloatAt(Sim.Memory(3898, 4), 0), 60 * 1.609344 / 1.852, 1e-4);
 }
 
 TEST_F(DX3OutputDialogTest, TheSetupWindowComesBackWhereItStood)

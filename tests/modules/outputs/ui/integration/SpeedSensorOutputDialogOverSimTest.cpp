@@ -328,6 +328,63 @@ TEST_F(SpeedSensorDialogTest, ZozUdOpensTheDialogFromItsDX3Window)
     EXPECT_TRUE(window->isVisible());
 }
 
+// A unit that gives no answer to the hardware-revision question still keeps its records where
+// they always are: the dialog shows them, and a change to one output writes the others back as
+// they were, not as the firmware text at address 0 decodes.
+struct TUnansweredRevisionCase {
+    const char *Name;
+    TSimPersonality Personality;
+    const char *Item; // the set-up window's item that opens the dialog
+};
+
+void PrintTo(const TUnansweredRevisionCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class UnansweredRevisionTest : public SpeedSensorDialogTest,
+                               public ::testing::WithParamInterface<TUnansweredRevisionCase>
+{
+};
+
+TEST_P(UnansweredRevisionTest, TheDialogStillShowsAndKeepsTheUnitsRecords)
+{
+    Sim.ApplyPersonality(GetParam().Personality);
+    Sim.SetMemory(448, StoredImage());
+    Sim.Setup().SetCommandFault(23, TSimCommandFault::Negative);
+    MakeSetup();
+    Setup->ReadSetup(ReadSetupForWindow);
+    QCoreApplication::processEvents();
+    TDAXOSetupBase *window = OpenSetupWindow();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, GetParam().Item)->trigger();
+    TDXS_SLOPConfig *dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog, "_5VA2"), QStringLiteral("180.0000"));
+    EXPECT_EQ(Text(dialog, "_0VA2"), QStringLiteral("-180.0000"));
+    EXPECT_EQ(Text(dialog, "PPM1"), QStringLiteral("400.00"));
+    EXPECT_EQ(Text(dialog, "MaxVel1"), QStringLiteral("200.0000"));
+
+    Sim.ClearWriteTrace();
+    TypeInto(Find<QLineEdit>(dialog, "_0VA1"), QStringLiteral("-1"));
+    TypeInto(Find<QLineEdit>(dialog, "_5VA1"), QStringLiteral("120"));
+    Trigger(dialog, "Apply_Item");
+    EXPECT_EQ(Trace(), (QStringList{"448/16", "464/16", "480/48"}));
+    EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+    EXPECT_EQ(Sim.Memory(464, 16).toHex(), StoredImage().mid(16, 16).toHex());
+    EXPECT_EQ(Sim.Memory(480, 48).toHex(), StoredImage().mid(32, 48).toHex());
+    EXPECT_FLOAT_EQ(SingleOfBytes(Sim.Memory(448, 4)), 5.0f / 242.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, UnansweredRevisionTest,
+    ::testing::Values(
+        TUnansweredRevisionCase{"SXSL", TSimPersonality::ForUnitType(41), "OPConfig_Item"},
+        TUnansweredRevisionCase{"ZozUd", TSimPersonality::ForFamily(9), "DX3OPConfig_Item"}),
+    [](const ::testing::TestParamInfo<TUnansweredRevisionCase> &info) {
+        return std::string(info.param.Name);
+    });
+
 // The production test drives the real dialog by its controls' names, as an operator would:
 // the calibration settings reach the unit through the dialog's own Apply.
 TEST_F(SpeedSensorDialogTest, ProductionTestSetsTheCalibrationSettingsThroughTheDialog)
