@@ -1038,6 +1038,9 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path,
         const QString stamp =
             SecurityStamp(now, static_cast<uint8_t>(Model.Constants.StampIdentification & 0xFF),
                           static_cast<uint16_t>(Model.Constants.CRCPolynomial));
+        const double rate = fd.GetLogRate(slot);
+        if (rate > 0.0)
+            SetLogRateComment(*comments, rate, LogRateComment(rate, s.DecimalSeparator));
         const QString distanceUnitName =
             Model.UnitsOfMeasurement.DistanceUnitName(Model.Options.Language);
         double offsetX = fd.GetTrackOffsetX(slot), offsetY = fd.GetTrackOffsetY(slot);

@@ -769,6 +769,39 @@ constexpr QLatin1StringView kUnitTypeLine("UnitType: DAXO Mini / Tarvik");
 constexpr QLatin1StringView kTrackOffsetKey("Track Offset (");
 } // namespace
 
+QString LogRateComment(double logRate, char separator)
+{
+    // Whole rates as whole Hz; a fractional one keeps its hundredths (as the reader rounds
+    // them), since a file without a time column has no other source for its rate.
+    QString rate = QString::number(std::round(logRate * 100.0) / 100.0, 'f', 2);
+    while (rate.endsWith(QLatin1Char('0')))
+        rate.chop(1);
+    if (rate.endsWith(QLatin1Char('.')))
+        rate.chop(1);
+    else if (separator != '.')
+        rate.replace(QLatin1Char('.'), QLatin1Char(separator));
+    return kLogRateKey + rate;
+}
+
+void SetLogRateComment(QStringList &comments, double logRate, const QString &line)
+{
+    // A file too short for its time steps to settle its rate is read at the rate its comments
+    // state, so a stale line would reload the run at another rate.
+    const double wanted = std::round(logRate * 100.0) / 100.0;
+    bool found = false;
+    for (QString &c : comments) {
+        const QByteArray bytes = c.toLatin1();
+        const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+        if (!HasWord(ToLowerAscii(text), "log rate (hz)"))
+            continue;
+        found = true;
+        if (std::round(ParseLogRateValue(Mid(text, 16)) * 100.0) / 100.0 != wanted)
+            c = line;
+    }
+    if (!found)
+        comments.append(line);
+}
+
 QStringList DefaultComments(double logRate, const QString &versionText,
                             const QString &distanceUnitName, double trackOffsetX,
                             double trackOffsetY, char separator)
@@ -779,16 +812,7 @@ QStringList DefaultComments(double logRate, const QString &versionText,
             s.replace(QLatin1Char('.'), QLatin1Char(separator));
         return s;
     };
-    // Whole rates as whole Hz; a fractional one keeps its hundredths (as the reader rounds
-    // them), since a file without a time column has no other source for its rate.
-    QString rate = QString::number(std::round(logRate * 100.0) / 100.0, 'f', 2);
-    while (rate.endsWith(QLatin1Char('0')))
-        rate.chop(1);
-    if (rate.endsWith(QLatin1Char('.')))
-        rate.chop(1);
-    else if (separator != '.')
-        rate.replace(QLatin1Char('.'), QLatin1Char(separator));
-    return {kLogRateKey + rate, kSoftwareVersionKey + versionText, kUnitTypeLine,
+    return {LogRateComment(logRate, separator), kSoftwareVersionKey + versionText, kUnitTypeLine,
             kTrackOffsetKey + distanceUnitName + QStringLiteral("):") + fixed2(trackOffsetX) +
                 QLatin1Char(';') + fixed2(trackOffsetY)};
 }

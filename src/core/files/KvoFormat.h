@@ -208,6 +208,12 @@ QString FirmwareRevisionComment(int32_t revision);
 std::optional<std::pair<double, double>> TrackOffsetsOfComments(const QStringList &comments,
                                                                 int distanceUnit,
                                                                 const QString &distanceUnitName);
+// The "Log Rate (Hz) : " comment line of a rate: whole Hz, or to the hundredth the reader keeps.
+QString LogRateComment(double logRate, char separator);
+// Leaves the comments stating `logRate` as the reader takes it: every log-rate line that reads
+// another rate becomes `line`, and `line` is appended when there is none. A line that already
+// reads the rate stays as written.
+void SetLogRateComment(QStringList &comments, double logRate, const QString &line);
 
 // The four comment lines of a run that has none.
 QStringList DefaultComments(double logRate, const QString &versionText,

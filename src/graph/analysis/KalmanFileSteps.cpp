@@ -137,18 +137,6 @@ void PlaceTriggerEdges(const kvo::TRunData &src, size_t count0, double fromRate,
         out.Set(ChTriggerFlag, j, on[j]);
 }
 
-void SetRateComment(QStringList &comments, int rate)
-{
-    const QString line = QStringLiteral("Log Rate (Hz) : %1.0").arg(rate);
-    for (QString &c : comments) {
-        if (c.toLower().contains(QLatin1String("log rate (hz)"))) {
-            c = line;
-            return;
-        }
-    }
-    comments.append(line);
-}
-
 } // namespace
 
 TEndHeadings EndHeadingsOf(const TGlobalVariables &model)
@@ -373,6 +361,7 @@ bool ResampleMainRun(TGlobalVariables &model, int toRate)
     fd.SetSampleCount(1, static_cast<int32_t>(origin.size()));
     fd.SetLogRate(1, toRate);
     fd.GetComments(1) = fd.GetComments(0);
-    SetRateComment(fd.GetComments(1), toRate);
+    kvo::SetLogRateComment(fd.GetComments(1), toRate,
+                           QStringLiteral("Log Rate (Hz) : %1.0").arg(toRate));
     return true;
 }

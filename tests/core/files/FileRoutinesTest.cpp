@@ -779,6 +779,80 @@ TEST_F(FileRoutines, DefaultCommentsReachTheRunOnlyWithTheSavedFile)
     }
 }
 
+// A saved file too short for its time steps to settle its rate (or without a time column) is
+// read back at the rate its comments state. A stale line there reloaded a 20 Hz section at
+// 10 Hz, its run time and distance doubled without a word; a rate the user typed was never
+// written, so the saved file asked for it again.
+TEST_F(FileRoutines, SavedFileStatesTheRateTheRunWasLoadedAt)
+{
+    QByteArray noTime = "[header]\r\nsatellites\r\nvelocity kmh\r\n\r\n[comments]\r\nDriver x\r\n"
+                        "\r\n[data]\r\n";
+    QByteArray alreadyRight = "[header]\r\nsatellites\r\ntime\r\nvelocity kmh\r\n\r\n[comments]\r\n"
+                              "Log Rate (Hz) : 10.00\r\n\r\n[data]\r\n";
+    for (int i = 0; i < 30; ++i) {
+        noTime += "9 50.0\r\n";
+        alreadyRight += "9 " + QByteArray::number(100010.0 + i / 10.0, 'f', 2) + " 50.0\r\n";
+    }
+    const struct {
+        const char *What;
+        const char *Golden; // or the text below
+        QByteArray Text;
+        QString Typed; // the answer to the rate question on loading the source
+        int First, Last;
+        double Rate;
+        const char *Line; // the saved file's only rate line
+    } cases[] = {
+        {"stale line, short section",
+         "rate_20hz_says_10.kvo",
+         {},
+         {},
+         5,
+         19,
+         20.0,
+         "Log Rate (Hz) : 20"},
+        {"no line, rate typed", nullptr, noTime, QStringLiteral("12.5"), -1, -1, 12.5,
+         "Log Rate (Hz) : 12.5"},
+        {"line already right", nullptr, alreadyRight, {}, -1, -1, 10.0, "Log Rate (Hz) : 10.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Host.Inputs.clear();
+        if (!c.Typed.isEmpty())
+            Host.Inputs.push_back(c.Typed);
+        if (c.Golden) {
+            ASSERT_TRUE(LoadData(c.Golden, 1, true));
+        } else {
+            const QString source = Temp(QStringLiteral("source.kvo"));
+            QFile f(source);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Text);
+            f.close();
+            ASSERT_TRUE(Load(source, 1, true));
+        }
+        ASSERT_EQ(Model->FileData.GetLogRate(1), c.Rate);
+        const QString saved = Temp(QStringLiteral("saved.kvo"));
+        QFile::remove(saved);
+        ASSERT_TRUE(Routines->ShowSavePanel(1, 1, c.First, c.Last));
+        ASSERT_TRUE(Routines->WriteRun(1, saved));
+        QByteArrayList rateLines;
+        for (const QByteArray &line : Contents(saved).split('\n'))
+            if (line.toLower().contains("log rate (hz)"))
+                rateLines << line.trimmed();
+        EXPECT_EQ(rateLines.join('|').toStdString(), c.Line);
+
+        Host.Inputs.clear(); // no answer: the file must say its rate
+        ASSERT_TRUE(Load(saved, 2));
+        EXPECT_EQ(Model->FileData.GetLogRate(2), c.Rate);
+        const int n = Model->FileData.GetSampleCount(2);
+        ASSERT_EQ(n, c.First < 0 ? 30 : c.Last - c.First + 1);
+        EXPECT_NEAR(Value(ChRunTime, 2, n - 1), (n - 1) / c.Rate, 1e-9);
+        if (c.First >= 0) {
+            EXPECT_NEAR(Value(ChDistance, 2, n - 1),
+                        Value(ChDistance, 1, c.Last) - Value(ChDistance, 1, c.First), 0.01);
+        }
+    }
+}
+
 TEST_F(FileRoutines, VideoExportWritesAndKeepsTheRunsOwnComments)
 {
     // The export never shows the save panel: whatever its Comments page holds (nothing in the
