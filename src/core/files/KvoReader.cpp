@@ -250,6 +250,7 @@ public:
         size_t Fields = 0;
         std::string_view First;
         bool SatsOk = true, RestOk = true;
+        bool Cut = false; // the file's last line, without its line end
     };
 
     // Splits one text line (as SplitFields does) and converts its wanted fields into `row`
@@ -312,13 +313,14 @@ public:
 
     // One text line. Returns false for a line without fields at the end of the file, which
     // ends the data.
-    bool FeedText(std::string_view line, long long lineNumber, bool last)
+    bool FeedText(std::string_view line, long long lineNumber, bool last, bool cut)
     {
         TConverted c;
         c.Line = lineNumber;
         Convert(line, Values.data(), c);
         if (c.Fields == 0 && last)
             return false;
+        c.Cut = cut;
         Accept(c, Values.data());
         return true;
     }
@@ -326,12 +328,23 @@ public:
     // A line converted elsewhere (Convert), with its row of values.
     void Accept(const TConverted &c, const double *row)
     {
+        if (c.Cut) {
+            // Every writer ends its lines, so the file's end was lost (a crash, a pulled card, a
+            // copy cut short): a number cut in its last field still reads as a number, a wrong
+            // one.
+            ++R.BadLines;
+            Warn(c.Line, TWarningKind::Truncated, CutLineText);
+            return;
+        }
         V = row;
         Accept(c.Line, c.Fields, c.First, c.SatsOk, c.RestOk);
         V = Values.data();
     }
 
     int ColumnCount() const { return Columns; }
+
+    // The error-list entry of a last line without its line end.
+    QString CutLineText = QStringLiteral("Error Incomplete Record");
     const double *OwnRow() const { return Values.data(); }
 
     size_t Index;
@@ -610,6 +623,12 @@ private:
 // (time steps, running distance). The data are cut into chunks of whole lines; each worker
 // converts the next chunk nobody has taken, and the chunks are handed over in file order. A
 // ring of a few chunks bounds the memory whatever the file holds.
+// Whether the text's last line lacks its line end.
+bool EndsUnterminated(std::string_view text)
+{
+    return !text.empty() && text.back() != '\n' && text.back() != '\r';
+}
+
 class TLinePipeline
 {
 public:
@@ -726,7 +745,8 @@ private:
                 c.Lines.pop_back(); // an empty last line ends the data
                 break;
             }
-            if (converted.Fields == static_cast<size_t>(loop.ColumnCount())) {
+            converted.Cut = lastChunk && cursor.AtEnd() && EndsUnterminated(text);
+            if (!converted.Cut && converted.Fields == static_cast<size_t>(loop.ColumnCount())) {
                 c.Rows.push_back(static_cast<uint32_t>(c.Values.size() / FColumns));
                 c.Values.insert(c.Values.end(), scratch.begin(), scratch.end());
             } else {
@@ -1088,6 +1108,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
 
     TProgressScope progressScope(progress, callbacks.ProgressLabel, static_cast<qint64>(lineCount));
     TLineLoop loop(result, settings, stored, columns, period, first, separator);
+    loop.CutLineText = callbacks.TruncatedRecord;
 
     // The arrays are sized when the first sample is stored: a file that holds none leaves
     // whatever the caller has untouched. They take every line that can hold a sample, unless
@@ -1192,11 +1213,13 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
         } else {
             TLineCursor cursor(bytes, scan.DataOffset);
             long long lineNumber = firstLine;
+            const bool unterminated = EndsUnterminated(bytes);
             while (auto line = cursor.Next()) {
                 ++lineNumber;
                 if ((++done & 1023) == 0 && cancelled())
                     return result;
-                if (!loop.FeedText(*line, lineNumber, cursor.AtEnd()))
+                const bool last = cursor.AtEnd();
+                if (!loop.FeedText(*line, lineNumber, last, last && unterminated))
                     break; // an empty last line ends the data
                 showProgress();
             }

@@ -54,7 +54,7 @@ struct TReadCallbacks {
     // arrays are allocated, so that the caller can free the run this load replaces first. A
     // file that fails before that, or yields no sample, never calls it. Not called on append.
     std::function<void()> ReleaseOldRun;
-    // The error-list entry of a drift-logger file that ends inside a record.
+    // The error-list entry of a file that ends inside a record (drift logger) or a data line.
     QString TruncatedRecord = QStringLiteral("Error Incomplete Record");
     // Captions of the passes after the line loop; they report to Progress as well.
     TPassProgress PassCaptions;

@@ -1111,6 +1111,62 @@ TEST(KvoReader, DriftLoggerHeaderOfManyColumnsIsRefusedQuickly)
     }
 }
 
+// A file whose end was lost (a crash while logging, a pulled card, a copy cut short) may stop
+// inside its last field. The cut number still reads as one ("+8.825" of "+8.82500E+01") and
+// was stored as a good sample. Every writer ends its lines, so a last line without its line
+// end is refused and reported, whole or not: a whole one cannot be told from a cut one.
+// Converted on one thread (a small file) and ahead on others (a large one) alike.
+TEST(KvoReader, LastLineWithoutItsLineEndIsRefused)
+{
+    const std::vector<std::string> header = {"satellites", "time", "velocity kmh", "Oil Temp"};
+    const struct {
+        const char *What;
+        const char *End; // after the last complete line
+        bool Kept;       // the last line is a sample
+    } cases[] = {
+        {"cut inside the last field", "9 %09.2f 50.000 +8.825", false},
+        {"whole line without a line end", "9 %09.2f 50.000 +8.82500E+01", false},
+        {"whole line with its separator, without a line end", "9 %09.2f 50.000 +8.82500E+01 ",
+         false},
+        {"line ends with CR LF", "9 %09.2f 50.000 +8.82500E+01\r\n", true},
+        {"line ends with CR LF and an empty line", "9 %09.2f 50.000 +8.82500E+01\r\n\r\n", true},
+    };
+    auto hhmmss = [](size_t i) { // 10 Hz from 10:00:00
+        const double t = 36000.0 + static_cast<double>(i) / 10.0;
+        const int whole = static_cast<int>(t);
+        return whole / 3600 * 10000 + whole / 60 % 60 * 100 + (t - whole / 60 * 60);
+    };
+    for (const size_t count : {3, 40000}) {
+        std::vector<std::string> rows;
+        char line[80];
+        for (size_t i = 0; i < count; ++i) {
+            std::snprintf(line, sizeof line, "9 %09.2f 50.000 +8.72500E+01", hhmmss(i));
+            rows.push_back(line);
+        }
+        const std::string complete = MakeKvo(header, rows);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.What << ", " << count << " lines before");
+            std::snprintf(line, sizeof line, c.End, hhmmss(count));
+            const std::string text = complete + line;
+            ASSERT_EQ(text.size() > (1u << 20), count > 3);
+            const TReadResult r = Read(text);
+            ASSERT_EQ(r.Status, TReadStatus::Ok);
+            ASSERT_EQ(r.Run.SampleCount, static_cast<int>(c.Kept ? count + 1 : count));
+            EXPECT_EQ(r.BadLines, c.Kept ? 0 : 1);
+            EXPECT_EQ(r.Run.Extra[1][static_cast<size_t>(r.Run.SampleCount - 1)],
+                      c.Kept ? 88.25f : 87.25f);
+            if (!c.Kept) {
+                ASSERT_EQ(r.Warnings.size(), 1u);
+                EXPECT_EQ(r.Warnings[0].Kind, TWarningKind::Truncated);
+                EXPECT_EQ(r.Warnings[0].Line, static_cast<long long>(r.Scan.DataLineIndex) + 2 +
+                                                  static_cast<long long>(count));
+            } else {
+                EXPECT_TRUE(r.Warnings.empty());
+            }
+        }
+    }
+}
+
 TEST(KvoReader, LargeFileLoadsLikeItsLines)
 {
     // A file large enough to be converted ahead on a second thread: every line still counts
