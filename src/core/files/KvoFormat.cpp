@@ -806,15 +806,21 @@ QStringList DefaultComments(double logRate, const QString &versionText,
                             const QString &distanceUnitName, double trackOffsetX,
                             double trackOffsetY, char separator)
 {
+    return {LogRateComment(logRate, separator), kSoftwareVersionKey + versionText, kUnitTypeLine,
+            TrackOffsetComment(distanceUnitName, trackOffsetX, trackOffsetY, separator)};
+}
+
+QString TrackOffsetComment(const QString &distanceUnitName, double trackOffsetX,
+                           double trackOffsetY, char separator)
+{
     auto fixed2 = [separator](double v) {
         QString s = QString::number(v, 'f', 2);
         if (separator != '.')
             s.replace(QLatin1Char('.'), QLatin1Char(separator));
         return s;
     };
-    return {LogRateComment(logRate, separator), kSoftwareVersionKey + versionText, kUnitTypeLine,
-            kTrackOffsetKey + distanceUnitName + QStringLiteral("):") + fixed2(trackOffsetX) +
-                QLatin1Char(';') + fixed2(trackOffsetY)};
+    return kTrackOffsetKey + distanceUnitName + QStringLiteral("):") + fixed2(trackOffsetX) +
+           QLatin1Char(';') + fixed2(trackOffsetY);
 }
 
 bool AreDefaultComments(const QStringList &comments)

@@ -210,6 +210,9 @@ std::optional<std::pair<double, double>> TrackOffsetsOfComments(const QStringLis
                                                                 const QString &distanceUnitName);
 // The "Log Rate (Hz) : " comment line of a rate: whole Hz, or to the hundredth the reader keeps.
 QString LogRateComment(double logRate, char separator);
+// The "Track Offset (unit):x;y" comment line, two decimals with the file's separator.
+QString TrackOffsetComment(const QString &distanceUnitName, double trackOffsetX,
+                           double trackOffsetY, char separator);
 // Leaves the comments stating `logRate` as the reader takes it: every log-rate line that reads
 // another rate becomes `line`, and `line` is appended when there is none. A line that already
 // reads the rate stays as written.

@@ -495,15 +495,8 @@ QStringList PrepareSaveComments(const QStringList &comments, const QString &stam
                                 const QString &distanceUnitName, double trackOffsetX,
                                 double trackOffsetY, char decimalSeparator)
 {
-    auto fixed2 = [decimalSeparator](double v) {
-        QString s = QString::number(v, 'f', 2);
-        if (decimalSeparator != '.')
-            s.replace(QLatin1Char('.'), QLatin1Char(decimalSeparator));
-        return s;
-    };
-    const QString trackLine = QStringLiteral("Track Offset (") + distanceUnitName +
-                              QStringLiteral("):") + fixed2(trackOffsetX) + QLatin1Char(';') +
-                              fixed2(trackOffsetY);
+    const QString trackLine =
+        TrackOffsetComment(distanceUnitName, trackOffsetX, trackOffsetY, decimalSeparator);
     const QString stampLine = QStringLiteral("Security Code : ") + stamp;
     QStringList out, appended;
     bool haveTrack = false, haveStamp = false;
