@@ -7,7 +7,6 @@
 #include "link/LiveValues.h"
 #include "link/SafeText.h"
 #include "link/SerialPort.h"
-#include "platform/SaveFile.h"
 #include "setup/NumberedCommands.h"
 #include "setup/OutputBlocks.h"
 #include "setup/SetupTexts.h"
@@ -87,8 +86,10 @@ bool TSetupLogFile::Open(const QString &dataFolder, uint8_t mode)
 {
     Close();
     FPath = FolderFor(dataFolder) + QLatin1Char('/') + FileName(mode);
-    auto file = std::make_unique<TSaveFile>(FPath);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Text)) {
+    // Written where the user looks for it, line by line: the log is there to explain an
+    // exchange that hung or a program that died during it, so it must not wait for the end.
+    auto file = std::make_unique<QFile>(FPath);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         qCWarning(lcLoggerSetup) << "set-up log not opened:" << FPath << file->errorString();
         return false;
     }
@@ -109,8 +110,9 @@ void TSetupLogFile::Close()
 {
     if (!FFile)
         return;
-    if (!FFile->commit())
-        qCWarning(lcLoggerSetup) << "set-up log not saved:" << FPath << FFile->errorString();
+    if (FFile->error() != QFileDevice::NoError)
+        qCWarning(lcLoggerSetup) << "set-up log incomplete:" << FPath << FFile->errorString();
+    FFile->close();
     FFile.reset();
 }
 

@@ -19,6 +19,7 @@
 
 #include "seams/SetupSeams.h"
 
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -27,7 +28,6 @@
 class TComms;
 class TDAXO_Comms;
 class TDAXOType;
-class TSaveFile;
 
 // The set-up log: one file per mode in the "Setup Log Files" folder of the user's data folder
 // (the data folder itself when that folder cannot be made), rewritten at every read.
@@ -42,12 +42,12 @@ public:
     bool Open(const QString &dataFolder, uint8_t mode);
     bool IsOpen() const { return FFile != nullptr; }
     void WriteLine(const QString &line);
-    // Commits the file; a failure is logged and otherwise ignored.
+    // Closes the file; a failed write is logged and otherwise ignored.
     void Close();
     QString FilePath() const { return FPath; }
 
 private:
-    std::unique_ptr<TSaveFile> FFile;
+    std::unique_ptr<QFile> FFile;
     QString FPath;
 };
 

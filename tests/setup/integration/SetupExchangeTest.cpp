@@ -109,6 +109,9 @@ TEST_F(ExchangeFixture, EveryFamilyReadsAndWritesItsSetUpInTheLoggersOrder)
         }
 
         const qsizetype readFrames = Sim.Frames().size();
+        // The log is on disk while the window is open: it is there to explain an exchange that
+        // hung or a program that died during it.
+        EXPECT_EQ(FramesOf(LogFile()), Sim.Frames());
         Setup->Transfers().TransferLogChannels(false, true);
         EXPECT_TRUE(Setup->WriteSetup());
         EXPECT_FALSE(Live.CommandSession);
