@@ -46,6 +46,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -91,8 +92,13 @@ class TCheckPrevInst : public QObject
 {
 public:
     TCheckPrevInst(TInstanceChannel &channel, TMain &main, const QStringList &arguments)
-        : QObject(&main), FMain(main), FArguments(arguments)
+        : QObject(&main), FMain(main), FCommandLine(JoinArguments(arguments))
     {
+        // Against the folder the program was started in, as a second launch's file is: the
+        // run keeps this path, and a configuration file saved with it would otherwise name a
+        // file looked up in whatever folder a later start happens to stand in.
+        if (!FCommandLine.isEmpty())
+            FCommandLine = QFileInfo(FCommandLine).absoluteFilePath();
         CommandLinePending = !arguments.isEmpty();
         connect(&channel, &TInstanceChannel::HandOverReceived, this,
                 [this](const QString &joined) { Restore(joined); });
@@ -106,7 +112,7 @@ protected:
     {
         if (watched == &FMain && event->type() == QEvent::WindowActivate && CommandLinePending) {
             CommandLinePending = false;
-            const QString joined = JoinArguments(FArguments);
+            const QString joined = FCommandLine;
             // Opened from the event loop, not from inside the activation, and after the
             // desktop the start restores once the main window is drawn: that load would
             // close the graph windows the file opens.
@@ -128,7 +134,7 @@ private:
     }
 
     TMain &FMain;
-    QStringList FArguments;
+    QString FCommandLine;
 };
 
 // The main window's first paint: the user sees the program from the next turn of the event

@@ -33,11 +33,14 @@ QProcessEnvironment Environment()
 class RunningInstance
 {
 public:
-    explicit RunningInstance(const char *edition)
+    explicit RunningInstance(const char *edition, const QStringList &args = {},
+                             const QString &folder = {})
     {
         FProcess.setProcessEnvironment(Environment());
         FProcess.setProcessChannelMode(QProcess::MergedChannels);
-        FProcess.start(Program(edition), {});
+        if (!folder.isEmpty())
+            FProcess.setWorkingDirectory(folder);
+        FProcess.start(Program(edition), args);
     }
     ~RunningInstance()
     {
@@ -106,6 +109,20 @@ TEST(HandOver, SecondLaunchGivesItsFileToTheRunningInstanceAndEndsWithZero)
     // Anything but the listed extensions is left alone.
     EXPECT_EQ(Launch("daxo-tools", {"/tmp/evil.sh"}), 0);
     EXPECT_TRUE(first.WaitForLog(QStringLiteral("handed-over file ignored: /tmp/evil.sh")));
+}
+
+TEST(HandOver, AFileNamedRelativeOnTheFirstLaunchIsKeptByItsWholePath)
+{
+    // Typed in a terminal standing in the run's folder, the name split at its blank. The run
+    // must keep the whole path: a relative one saved with it would later be looked up in
+    // whatever folder the program is started from next time.
+    const QString folder = daxoTestHome() + QStringLiteral("/Track day");
+    QDir().mkpath(folder);
+    const QString run = folder + QStringLiteral("/run 1.kvo");
+    ASSERT_TRUE(QFile::copy(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo")), run));
+    RunningInstance first("daxo-tools", {"run", "1.kvo"}, folder);
+    EXPECT_TRUE(first.WaitForLog(QStringLiteral("loaded ") + run + QStringLiteral(" into slot 1")))
+        << first.Log().toStdString();
 }
 
 TEST(HandOver, EachEditionKeepsItsOwnInstance)
