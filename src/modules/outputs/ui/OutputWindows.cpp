@@ -36,3 +36,8 @@ const TOutputTestOpener &OutputTestOpener()
 {
     return TestOpener();
 }
+
+QString TestCaption(const QString &source, const QString &unit)
+{
+    return source + QStringLiteral(" (") + unit + QLatin1Char(')');
+}

@@ -31,10 +31,13 @@ struct TOutputTestRequest {
     TDAXOSetupBase *SetupWindow = nullptr;
     // SX/SL units: 0 the unit itself, else the slot of the module the outputs sit on.
     int ModuleSlot = 0;
-    // SX/SL units: the captions of the four outputs' sources, in the order pulse 1, pulse 2,
-    // analogue 1, analogue 2.
+    // SX/SL units: the captions of the four outputs (TestCaption), in the order pulse 1,
+    // pulse 2, analogue 1, analogue 2.
     QStringList Captions;
 };
+// An output's caption in the SX/SL test window: its source with the unit the value is typed
+// in, "Speed (mph)". Outputs of equal captions are forced together.
+QString TestCaption(const QString &source, const QString &unit);
 using TOutputTestOpener = std::function<void(const TOutputTestRequest &request)>;
 void SetOutputTestOpener(TOutputTestOpener opener);
 const TOutputTestOpener &OutputTestOpener();

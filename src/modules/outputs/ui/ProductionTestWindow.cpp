@@ -215,6 +215,8 @@ const char *const kSensorAnalogueSources[] = {"SourceAnalogue1", "SourceAnalogue
 // The SX/SL test window's outputs, in its order.
 const char *const kSensorSources[] = {"SourceFreq1", "SourceFreq2", "SourceAnalogue1",
                                       "SourceAnalogue2"};
+// The unit labels of those sources, in the same order.
+const char *const kSensorUnits[] = {"FreqUnits1", "FreqUnits2", "_5VUnits1", "_5VUnits2"};
 
 template <class T> T *Control(QWidget &dialog, const char *name)
 {
@@ -624,9 +626,11 @@ bool TProductionTest::PrepareOutputs()
             ok = SetText(*dialog, value) && ok;
         ok = ok && Apply(*dialog);
         if (ok && !FSensorTest) {
-            for (const char *name : kSensorSources) {
-                const QComboBox *box = dialog->findChild<QComboBox *>(QLatin1String(name));
-                request.Captions << (box ? box->currentText() : QString());
+            for (size_t i = 0; i < std::size(kSensorSources); ++i) {
+                const QComboBox *box = Control<QComboBox>(*dialog, kSensorSources[i]);
+                const QLabel *unit = Control<QLabel>(*dialog, kSensorUnits[i]);
+                request.Captions << TestCaption(box ? box->currentText() : QString(),
+                                                unit ? unit->text() : QString());
             }
             FSensorTest = new TDXS_SLOPConfigTest(request, *FContext.Setup, this);
         }

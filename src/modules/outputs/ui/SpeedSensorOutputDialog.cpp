@@ -488,9 +488,9 @@ void TDXS_SLOPConfig::Test()
     request.SetupWindow = &FWindow;
     request.ModuleSlot = FSlot;
     for (const TFrequencyControls &c : FFrequency)
-        request.Captions << c.Source->currentText();
+        request.Captions << TestCaption(c.Source->currentText(), c.FrequencyUnits->text());
     for (const TAnalogueControls &c : FAnalogue)
-        request.Captions << c.Source->currentText();
+        request.Captions << TestCaption(c.Source->currentText(), c.AtPlus5VUnits->text());
     open(request);
 }
 

@@ -59,6 +59,11 @@ const QList<TControl> kSensorSources = {{"SourceFreq1", "Speed"},
                                         {"SourceFreq2", "Speed"},
                                         {"SourceAnalogue1", "Slip Angle"},
                                         {"SourceAnalogue2", "Slip Angle"}};
+// The unit labels of those sources, as the dialog shows them once they are chosen.
+const QList<TControl> kSensorUnits = {{"FreqUnits1", "km/h"},
+                                      {"FreqUnits2", "km/h"},
+                                      {"_5VUnits1", "degrees"},
+                                      {"_5VUnits2", "degrees"}};
 
 const QList<TControl> &EditsOf(TOutputFamily family)
 {
@@ -88,6 +93,8 @@ public:
                 box->setCurrentIndex(1);
                 connect(box, &QComboBox::currentIndexChanged, this, [this, c] { Changed(c.Name); });
             }
+            for (const TControl &c : kSensorUnits)
+                (new QLabel(QLatin1String(c.Expected), this))->setObjectName(QLatin1String(c.Name));
         }
         Apply = new QAction(QStringLiteral("Apply"), this);
         Apply->setObjectName(QStringLiteral("Apply_Item"));
@@ -281,8 +288,11 @@ TEST_P(PrepareOutputs, SetsOnlyWhatDiffersAppliesAndMakesTheFamilysTestWindow)
         auto *test = window->findChild<TDXS_SLOPConfigTest *>();
         ASSERT_NE(test, nullptr);
         // Both analogue outputs show the slip angle: the test window forces them together.
-        EXPECT_EQ(test->Channel[2]->text(), QStringLiteral("Slip Angle"));
-        EXPECT_EQ(test->Channel[3]->text(), QStringLiteral("Slip Angle"));
+        QStringList captions;
+        for (const QLabel *channel : test->Channel)
+            captions << channel->text();
+        EXPECT_EQ(captions, (QStringList{"Speed (km/h)", "Speed (km/h)", "Slip Angle (degrees)",
+                                         "Slip Angle (degrees)"}));
         break;
     }
     }

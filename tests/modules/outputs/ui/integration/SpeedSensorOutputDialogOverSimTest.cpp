@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolBar>
 
 #include <cstring>
@@ -208,7 +209,8 @@ TEST_F(SpeedSensorDialogTest, ClosingWithUnwrittenChangesAsksFirst)
     EXPECT_EQ(request->Dialog.data(), dialog);
     EXPECT_EQ(request->SetupWindow, window);
     EXPECT_EQ(request->ModuleSlot, 0);
-    EXPECT_EQ(request->Captions, (QStringList{"Speed", "Speed", "Speed", "Speed"}));
+    EXPECT_EQ(request->Captions,
+              (QStringList{"Speed (km/h)", "Speed (km/h)", "Speed (km/h)", "Speed (km/h)"}));
 
     TypeInto(Find<QLineEdit>(dialog, "MaxVel2"), QStringLiteral("180"));
     Notes.Answers = {TAnswer::No};
@@ -223,6 +225,47 @@ TEST_F(SpeedSensorDialogTest, ClosingWithUnwrittenChangesAsksFirst)
     EXPECT_EQ(SpeedSensorOutputDialog(), nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(Trace().isEmpty());
+}
+
+// A speed output captioned without its unit lets the user type km/h where the unit forces mph.
+TEST_F(SpeedSensorDialogTest, TheTestWindowNamesEachOutputWithItsUnit)
+{
+    const bool ownGlobals = GlobalVariables == nullptr;
+    CreateGlobalVariables();
+    const auto restore =
+        qScopeGuard([ownGlobals, before = GlobalVariables->UnitsOfMeasurement.SpeedUnit] {
+            GlobalVariables->UnitsOfMeasurement.SetSpeedUnit(before);
+            if (ownGlobals)
+                DestroyGlobalVariables();
+        });
+    const struct {
+        uint8_t Unit;
+        QStringList Captions;
+    } cases[] = {
+        {SpeedKmh,
+         {"Speed (km/h)", "Slip Angle (degrees)", "Speed (km/h)", "Slip Angle (degrees)"}},
+        {SpeedMph, {"Speed (mph)", "Slip Angle (degrees)", "Speed (mph)", "Slip Angle (degrees)"}},
+    };
+    Sim.ApplyPersonality(TSimPersonality::ForUnitType(41));
+    Sim.SetMemory(448, StoredImage());
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    std::optional<TOutputTestRequest> request;
+    SetOutputTestOpener([&](const TOutputTestRequest &r) { request = r; });
+    for (const auto &c : cases) {
+        GlobalVariables->UnitsOfMeasurement.SetSpeedUnit(c.Unit);
+        request.reset();
+        Find<QAction>(window, "OPConfig_Item")->trigger();
+        TDXS_SLOPConfig *dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        Trigger(dialog, "Test_Item");
+        ASSERT_TRUE(request.has_value()) << c.Captions.first().toStdString();
+        EXPECT_EQ(request->Captions, c.Captions);
+        Trigger(dialog, "Close_Item");
+        ASSERT_EQ(SpeedSensorOutputDialog(), nullptr);
+    }
+    SetOutputTestOpener({});
 }
 
 TEST_F(SpeedSensorDialogTest, ModuleOutputsGoThroughTheRelayWithoutATestItem)
