@@ -170,10 +170,14 @@ int TLedIndicator::LitCount() const
 
 int TLedIndicator::ZoneOf(int led) const
 {
-    const double percent = 100.0 * led / FLeds;
+    // An LED takes the colour of the value that lights it, its upper edge: below the low level,
+    // from it up to the high level, above it. The shares are whole percents rounded from the
+    // levels, so the edge is rounded alike, or a level between two percents would colour the
+    // LED it lights as the zone beside.
+    const double percent = std::round(100.0 * (led + 1) / FLeds);
     if (percent < FShare1)
         return 0;
-    if (percent < FShare1 + FShare2)
+    if (percent <= FShare1 + FShare2)
         return 1;
     return 2;
 }

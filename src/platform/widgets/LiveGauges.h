@@ -67,7 +67,7 @@ public:
     const std::array<TZoneStyle, 3> &Zones() const { return FZones; }
     int Share1() const { return FShare1; }
     int Share2() const { return FShare2; }
-    // LEDs lit for the current position, and the zone (0..2) of LED k.
+    // LEDs lit for the current position, and the zone (0..2) of LED k, taken where LED k lights.
     int LitCount() const;
     int ZoneOf(int led) const;
 

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -173,16 +174,70 @@ TEST(DigitGroup, CellsFollowTheDecimalSeparator)
     EXPECT_EQ(DigitCells(7.5, 1, 4, true), (std::vector<int>{0x7D, 0x7D, 0x51 | 0x80, 0x4F}));
 }
 
-TEST(LedIndicator, LitLedsAndZones)
+// The last LED a value lights shows that value's colour: the low colour below the low level,
+// the default one from the low level up to the high level, the high colour above it. The bar
+// counts in tenths and the window adds half a unit, so a value of n units lights n LEDs of one
+// unit each.
+TEST(LedIndicator, TopLitLedShowsTheColourOfTheValue)
+{
+    const QColor low = Qt::red, between = Qt::yellow, high = QColor(0, 255, 0);
+    const struct {
+        const char *Bar;
+        int Leds;
+        double Maximum; // tenths
+        int Share1, Share2;
+        std::vector<std::pair<double, QColor>> Colours; // value in units, colour of the top LED
+    } bars[] = {
+        // The satellites bar: 0 to 15 with levels 3 and 4 (20 % and 26.67 % rounded to 27 %).
+        {"satellites 3/4",
+         15,
+         150,
+         20,
+         7,
+         {{1, low},
+          {2, low},
+          {3, between},
+          {4, between},
+          {5, high},
+          {6, high},
+          {7, high},
+          {8, high}}},
+        // A level that falls between two whole percents is met by the LED its value lights: 4
+        // at 26.67 % shares as 27 %.
+        {"0..15 4/7", 15, 150, 27, 20, {{3, low}, {4, between}, {7, between}, {8, high}}},
+        // Ten units a LED: 0 to 100 with levels 30 and 60.
+        {"0..100 30/60",
+         10,
+         1000,
+         30,
+         30,
+         {{20, low}, {29, low}, {30, between}, {31, between}, {60, between}, {70, high}}},
+    };
+    for (const auto &b : bars) {
+        TLedIndicator bar;
+        bar.SetLedCount(b.Leds);
+        bar.SetRange(0, b.Maximum);
+        bar.SetZones({TLedIndicator::TZoneStyle{low, low.darker()},
+                      {between, between.darker()},
+                      {high, high.darker()}},
+                     b.Share1, b.Share2);
+        for (const auto &[value, colour] : b.Colours) {
+            bar.SetPosition(value * 10 + 5);
+            const int lit = bar.LitCount();
+            ASSERT_GT(lit, 0) << b.Bar << " at " << value;
+            EXPECT_EQ(bar.Zones()[size_t(bar.ZoneOf(lit - 1))].Lit.name().toStdString(),
+                      colour.name().toStdString())
+                << b.Bar << " at " << value << " lights " << lit;
+        }
+    }
+}
+
+TEST(LedIndicator, LitLeds)
 {
     TLedIndicator bar;
     bar.SetRange(0, 150);
-    bar.SetZones(bar.Zones(), 20, 7);
     bar.SetPosition(85); // 8 satellites
     EXPECT_EQ(bar.LitCount(), 8);
-    const int zones[] = {0, 0, 0, 1, 1, 2, 2};
-    for (int led = 0; led < 7; ++led)
-        EXPECT_EQ(bar.ZoneOf(led), zones[led]) << led;
     bar.SetPosition(1000);
     EXPECT_EQ(bar.LitCount(), 15);
     bar.SetRange(10, 10);
