@@ -54,15 +54,32 @@ QString Position(double minutes, QChar decimal, const QString &hemisphere)
     return QString::number(degrees) + QChar(DegreeMark) +
            PictureText(a - 60.0 * degrees, 2, 6, decimal) + hemisphere;
 }
+
+// The picture text of a number, with fewer decimals when it is longer than `cells`: the value
+// is written again at each step, so what is shown is rounded, where a cut text would be off by
+// up to a unit of its last figure. A whole part too long for the cells is left to the matrix.
+QString FittedPicture(double value, int integerDigits, int decimals, QChar decimal, int cells)
+{
+    QString text = PictureText(value, integerDigits, decimals, decimal);
+    while (text.size() > cells && decimals > 0)
+        text = PictureText(value, integerDigits, --decimals, decimal);
+    return text;
+}
 } // namespace
 
 TMatrixShow MatrixText(int code, double raw, double y, int family, int unitType, QChar decimal)
 {
+    // The smoothed value in its picture, on the cells the window gives the code (less those of
+    // a mark written after it).
+    const int cells = MatrixCharacters(code);
+    const auto picture = [&](int integerDigits, int decimals, int mark = 0) {
+        return FittedPicture(y, integerDigits, decimals, decimal, cells - mark);
+    };
     switch (code) {
     case 0:
     case 16:
     case 17:
-        return {PictureText(y, 3, 0, decimal), y};
+        return {picture(3, 0), y};
     case 1:
         return {TimeText(raw, decimal), raw};
     case 2:
@@ -75,41 +92,39 @@ TMatrixShow MatrixText(int code, double raw, double y, int family, int unitType,
     case 70:
     case 71:
     case 72:
-        return {PictureText(y, 3, 1, decimal), y};
+        return {picture(3, 1), y};
     case 5:
-        return {PictureText(y, 3, 1, decimal) + QChar(DegreeMark), raw};
+        return {picture(3, 1, 1) + QChar(DegreeMark), raw};
     case 6:
-        return {PictureText(y, 5, 2, decimal), y};
+        return {picture(5, 2), y};
     case 8:
     case 9:
-        return {PictureText(y, 1, 1, decimal), raw};
+        return {picture(1, 1), raw};
     case 23:
         return {SolutionTypeText(int(raw)), raw};
     case 28:
-        return {EventTimeInSeconds(family, unitType) ? PictureText(y, 1, 3, decimal)
-                                                     : PictureText(y, 5, 0, decimal),
-                y};
+        return {EventTimeInSeconds(family, unitType) ? picture(1, 3) : picture(5, 0), y};
     case 30:
     case 31:
         return {raw != 0 ? QStringLiteral("ON") : QStringLiteral("OFF"), raw != 0 ? 1.0 : 0.0};
     case 100:
     case 101:
     case 107:
-        return {PictureText(y, 1, 0, decimal), y};
+        return {picture(1, 0), y};
     default:
         break;
     }
     if ((code >= 12 && code <= 15) || code == 18 || code == 19 || code == 21 || IsCANCode(code) ||
         code == 103 || code == 104)
-        return {PictureText(y, 1, 4, decimal), y};
+        return {picture(1, 4), y};
     if (code == 22 || code == 24 || code == 26 || code == 27 || code == 102 || code == 105 ||
         code == 106 || (code >= 121 && code <= 125))
-        return {PictureText(y, 1, 2, decimal), y};
+        return {picture(1, 2), y};
     if (code >= 1001 && code <= 1010)
-        return {PictureText(y, 1, 3, decimal), y};
+        return {picture(1, 3), y};
     if (IsResultColumnCode(code))
-        return {PictureText(y, 1, 5, decimal), y};
-    return {PictureText(y, 1, 2, decimal), y};
+        return {picture(1, 5), y};
+    return {picture(1, 2), y};
 }
 
 int MatrixCharacters(int code)

@@ -15,7 +15,8 @@ struct TMatrixShow {
     QString Text;
     double AlertValue = 0; // some codes test the unsmoothed value
 };
-// `raw` before smoothing and `smoothed` after it. `decimal` is the decimal separator.
+// `raw` before smoothing and `smoothed` after it. `decimal` is the decimal separator. A number
+// longer than the code's matrix is written with fewer decimals, rounded.
 TMatrixShow MatrixText(int code, double raw, double smoothed, int loggerFamily, int unitType,
                        QChar decimal);
 // Characters of the matrix for a code: wider for positions and CAN values.

@@ -335,6 +335,41 @@ TEST_F(LiveWindowsTest, LevelBarBeyondAnInt)
     }
 }
 
+// A number longer than the numerical window's cells gives up decimals as the value rounds, not
+// as its text is cut; one whose whole part cannot be shown still says so.
+TEST_F(LiveWindowsTest, NumericalWindowRoundsWhatItCannotShow)
+{
+    const struct {
+        int Code;
+        double Value;
+        const char *Shown;
+    } cases[] = {
+        {205, -12345.67896, "-12345.6790"},
+        {205, 123456.123456, "123456.1235"},
+        {205, -99999.999996, "-100000.000"},
+        {205, -1234567890.6, "-1234567891"},
+        {205, 12345678901.5, "12345678902"},
+        {205, -12345678901.5, "###########"},
+        {205, -1.5, "-1.50000"},
+        {6, 123456789.96, "123456790.0"},
+        {6, -12345678.96, "-12345679.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Value);
+        auto *m = Open<TLiveMatrix>(Record(DisplayNumerical, c.Code));
+        if (c.Code == 6) {
+            Values.Height = c.Value;
+            Sample();
+        } else {
+            RepGen.Columns[5] = c.Value;
+            TMessageHub::Instance().Send(WM_REPGENVALUES);
+        }
+        EXPECT_EQ(m->Matrix()->ShownText().toStdString(), c.Shown) << c.Code;
+        Registry->CloseAllLiveWindows();
+        Settle();
+    }
+}
+
 TEST(LiveSetupDialog, BeepBoxesFollowTheirLevels)
 {
     TLiveSetup d;
