@@ -329,6 +329,9 @@ TCanDatabase ReadVCIFile(QByteArrayView bytes, const TDataBaseProgress &progress
             return db;
         }
     }
+    // Empty lines after the last signal, as editors often leave, are no signal cut short.
+    if (std::all_of(group, group + filled, [](sv l) { return Trimmed(l).empty(); }))
+        filled = 0;
     if (filled != 0) {
         // A signal cut short: what came before it stays.
         db.Complete = false;

@@ -149,21 +149,27 @@ TEST(CanDatabase, VciFileTakesElevenLinesPerSignalAndKeepsWhatPrecedesACutSignal
     EXPECT_EQ(temp.DataLength, 8);
     EXPECT_EQ(temp.Message, -1);
 
+    // Empty lines after the last signal are what editors leave, not a signal cut short.
     struct Case {
         QByteArray Bytes;
         size_t Signals;
+        bool Complete;
         int FailedLine;
+        const char *Why;
     };
     const Case cases[] = {
-        {two + "Extra\n", 2, 23},
-        {two.left(two.indexOf("Temp")) + "Temp\n257\n", 1, 12},
-        {"Speed\n256\n", 0, 1},
+        {two + "\r\n", 2, true, 0, "one empty line at the end"},
+        {two + " \r\n\t\n\n", 2, true, 0, "blank lines at the end"},
+        {two + "Extra\n", 2, false, 23, "a line of a further signal"},
+        {two + "\r\nExtra\r\n", 2, false, 23, "an empty line, then text"},
+        {two.left(two.indexOf("Temp")) + "Temp\n257\n", 1, false, 12, "second signal cut short"},
+        {"Speed\n256\n", 0, false, 1, "first signal cut short"},
     };
     for (const Case &c : cases) {
-        const TCanDatabase cut = ReadVCIFile(c.Bytes);
-        EXPECT_FALSE(cut.Complete);
-        EXPECT_EQ(cut.Signals.size(), c.Signals);
-        EXPECT_EQ(cut.FailedLine, c.FailedLine);
+        const TCanDatabase read = ReadVCIFile(c.Bytes);
+        EXPECT_EQ(read.Complete, c.Complete) << c.Why;
+        EXPECT_EQ(read.Signals.size(), c.Signals) << c.Why;
+        EXPECT_EQ(read.FailedLine, c.FailedLine) << c.Why;
     }
     EXPECT_TRUE(ReadVCIFile(QByteArray()).Complete);
 }
