@@ -76,7 +76,8 @@ bool IsBuiltInVCI(TLoggerSetup &setup, int slot)
 }
 
 bool OpenModuleChannelSetup(QWidget *parent, TLoggerSetup &setup, int slot, int channel,
-                            const std::function<void(QDialog &)> &run)
+                            const std::function<void(QDialog &)> &run,
+                            const std::shared_ptr<TLoadedCanDatabase> &signalFile)
 {
     THalvernModule *module = setup.Info.Module(slot);
     // A module that did not answer the scan (known from the log slots, or of a type the scan
@@ -94,7 +95,7 @@ bool OpenModuleChannelSetup(QWidget *parent, TLoggerSetup &setup, int slot, int 
     setup.Relay().ArmChannelPoll();
     std::unique_ptr<QDialog> dialog;
     if (module->FModuleType == 11 || module->FModuleType == 35)
-        dialog = std::make_unique<TVCISetup>(setup, IsBuiltInVCI(setup, slot), parent);
+        dialog = std::make_unique<TVCISetup>(setup, IsBuiltInVCI(setup, slot), parent, signalFile);
     else if (module->FModuleType == 4)
         dialog = std::make_unique<TQIN02Setup>(setup, parent);
     else if (module->FModuleType == 5)

@@ -7,8 +7,10 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class TLoggerSetup;
+struct TLoadedCanDatabase;
 class THalvernChannelFrame;
 
 // Frame-only dialog of the module types without settings of their own.
@@ -34,6 +36,8 @@ bool IsBuiltInVCI(TLoggerSetup &setup, int slot);
 
 // Shows the channel's dialog; false when the type has none, for a module that did not answer
 // the scan, for the type-43 modules and for the type-32 counter's flow-rate channels (5 and
-// 6). `run` shows a made dialog (modal unless replaced, which tests do).
+// 6). `run` shows a made dialog (modal unless replaced, which tests do). `signalFile` is the
+// CAN signal file the set-up window keeps for its vehicle CAN dialogs.
 bool OpenModuleChannelSetup(QWidget *parent, TLoggerSetup &setup, int slot, int channel,
-                            const std::function<void(QDialog &)> &run = {});
+                            const std::function<void(QDialog &)> &run = {},
+                            const std::shared_ptr<TLoadedCanDatabase> &signalFile = {});

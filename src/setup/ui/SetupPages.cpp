@@ -9,6 +9,7 @@
 #include "setup/ui/SetupWindowTexts.h"
 #include "setup/ui/SetupWindows.h"
 #include "setup/ui/TxIdentFormat.h"
+#include "setup/ui/VCIDatabase.h"
 #include "setup/ui/VehicleBaudRate.h"
 
 #include "core/model/GlobalVariables.h"
@@ -153,7 +154,7 @@ TSetupPages::~TSetupPages() = default;
 TSetupPages::TSetupPages(TDAXOSetupBase &window, TLoggerSetup &setup, TDAXOType &type,
                          bool internalSlipPage)
     : QObject(&window), FWindow(window), FSetup(setup), FType(type),
-      FInternalSlipPage(internalSlipPage)
+      FInternalSlipPage(internalSlipPage), FSignalFile(std::make_shared<TLoadedCanDatabase>())
 {
 }
 
@@ -651,7 +652,8 @@ void TSetupPages::InitialiseModuleTab(int slot)
     connect(view, &QTableView::clicked, this, [this, model, slot](const QModelIndex &index) {
         if (index.column() != 0 || index.row() < 1 || index.row() > model->ChannelRows())
             return;
-        if (OpenModuleChannelSetup(FWindow.window(), FSetup, slot, index.row() - 1))
+        if (OpenModuleChannelSetup(FWindow.window(), FSetup, slot, index.row() - 1, {},
+                                   FSignalFile))
             model->ChannelDialogClosed(index.row());
     });
     FModuleModels[size_t(slot - 1)] = model;

@@ -17,6 +17,7 @@ class TChannelGridModel;
 class TDAXOSetupBase;
 class TDAXOType;
 class TLoggerSetup;
+struct TLoadedCanDatabase;
 
 class TSetupPages : public QObject
 {
@@ -99,4 +100,6 @@ private:
     bool FTxDecimal = false;
     std::array<class QAction *, 2> FTxFormatItems{};
     class QToolButton *FTxBaud = nullptr;
+    // The CAN signal file read last in a vehicle CAN dialog, offered to every later one.
+    std::shared_ptr<TLoadedCanDatabase> FSignalFile;
 };

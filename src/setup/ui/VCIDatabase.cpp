@@ -155,8 +155,9 @@ QVariant TCanDatabaseTreeModel::data(const QModelIndex &index, int role) const
 
 // --- Picker --------------------------------------------------------------------------------
 
-TVCI_Database::TVCI_Database(QWidget *parent)
-    : QDialog(parent), FModel(new TCanDatabaseTreeModel(this))
+TVCI_Database::TVCI_Database(QWidget *parent, std::shared_ptr<TLoadedCanDatabase> loaded)
+    : QDialog(parent), FLoaded(loaded ? std::move(loaded) : std::make_shared<TLoadedCanDatabase>()),
+      FModel(new TCanDatabaseTreeModel(this))
 {
     setObjectName(QStringLiteral("VCI_Database"));
     setWindowTitle(VCIDatabaseText("IDS_CAPTION"));
@@ -198,6 +199,13 @@ TVCI_Database::TVCI_Database(QWidget *parent)
     FStatus->addWidget(FModuleText);
     layout->addWidget(FStatus);
 
+    if (!FLoaded->Caption.isEmpty()) {
+        setWindowTitle(FLoaded->Caption);
+        FModel->SetDatabase(&FLoaded->Db, FLoaded->Caption);
+        FTree->expand(FModel->index(0, 0));
+        FFileText->setText(FLoaded->Caption);
+    }
+
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(FTree, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         if (KindOf(index.internalId()) == MessageKind)
@@ -230,17 +238,18 @@ bool TVCI_Database::ReadFile(const QString &fileName, const QByteArray &bytes)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return true;
     };
-    FDb = dbc ? ReadDBCFile(bytes, progress) : ReadVCIFile(bytes, progress);
+    FLoaded->Db = dbc ? ReadDBCFile(bytes, progress) : ReadVCIFile(bytes, progress);
     ++FReading;
     FMenuBuiltFor = -1;
-    FModel->SetDatabase(&FDb, caption);
+    FLoaded->Caption = caption;
+    FModel->SetDatabase(&FLoaded->Db, caption);
     FTree->expand(FModel->index(0, 0));
     FProgress->setValue(100);
     FFileText->setText(caption);
     setEnabled(true);
-    if (!FDb.Complete)
+    if (!FLoaded->Db.Complete)
         Notifier().ShowError(VCIDatabaseText("IDS_UNABLE_TOREAD"));
-    return FDb.Complete;
+    return FLoaded->Db.Complete;
 }
 
 void TVCI_Database::FillDatabaseMenu(QMenu *menu)
@@ -254,14 +263,14 @@ void TVCI_Database::FillDatabaseMenu(QMenu *menu)
         delete actions[i];
     }
     auto addSignal = [this](QMenu *to, int index) {
-        QAction *a = to->addAction(FDb.Signals[size_t(index)].Name);
+        QAction *a = to->addAction(FLoaded->Db.Signals[size_t(index)].Name);
         connect(a, &QAction::triggered, this, [this, index] { Pick(index); });
     };
-    if (FDb.Messages.empty()) {
-        for (int i = 0; i < int(FDb.Signals.size()); ++i)
+    if (FLoaded->Db.Messages.empty()) {
+        for (int i = 0; i < int(FLoaded->Db.Signals.size()); ++i)
             addSignal(menu, i);
     } else {
-        for (const TDataBaseMessage &m : FDb.Messages) {
+        for (const TDataBaseMessage &m : FLoaded->Db.Messages) {
             QMenu *sub = menu->addMenu(m.Name);
             for (int i : m.Signals)
                 addSignal(sub, i);
@@ -272,7 +281,7 @@ void TVCI_Database::FillDatabaseMenu(QMenu *menu)
 
 void TVCI_Database::Pick(int index)
 {
-    if (index < 0 || index >= int(FDb.Signals.size()))
+    if (index < 0 || index >= int(FLoaded->Db.Signals.size()))
         return;
     emit SignalPicked(index);
     if (isVisible())

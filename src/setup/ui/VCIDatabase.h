@@ -8,6 +8,8 @@
 #include <QAbstractItemModel>
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -39,16 +41,26 @@ private:
 // megabytes).
 inline constexpr qint64 MaxCanDatabaseBytes = 64 * 1024 * 1024;
 
+// The file read last. The set-up window keeps it for every vehicle CAN dialog it opens, one per
+// channel, so that a file read for one channel serves all the others without a new reading.
+struct TLoadedCanDatabase {
+    TCanDatabase Db;
+    QString Caption; // the file's name without folder; empty before a file is read
+};
+
 class TVCI_Database : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TVCI_Database(QWidget *parent = nullptr);
+    // loaded: the file read by an earlier picker, which this one shows and replaces on reading;
+    // none gives the picker one of its own.
+    explicit TVCI_Database(QWidget *parent = nullptr,
+                           std::shared_ptr<TLoadedCanDatabase> loaded = {});
 
     // Reads the file by its extension (".vci" or ".dbc"); the signals read stay even when the
     // reading stops early, which "Unable to read file" then reports. False when it stopped.
     bool ReadFile(const QString &fileName, const QByteArray &bytes);
-    const TCanDatabase &Database() const { return FDb; }
+    const TCanDatabase &Database() const { return FLoaded->Db; }
     // The model code and serial number in the third status panel.
     void SetModuleText(const QString &text);
     void SetStatusText(const QString &text);
@@ -65,7 +77,7 @@ signals:
     void SignalPicked(int index);
 
 private:
-    TCanDatabase FDb;
+    std::shared_ptr<TLoadedCanDatabase> FLoaded;
     TCanDatabaseTreeModel *FModel;
     QTreeView *FTree;
     QStatusBar *FStatus;

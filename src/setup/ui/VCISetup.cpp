@@ -72,7 +72,8 @@ QString VCISetupText(const char *id)
     return Tr("TVCISetup", id);
 }
 
-TVCISetup::TVCISetup(TLoggerSetup &setup, bool builtIn, QWidget *parent)
+TVCISetup::TVCISetup(TLoggerSetup &setup, bool builtIn, QWidget *parent,
+                     std::shared_ptr<TLoadedCanDatabase> loaded)
     : QDialog(parent), FSetup(setup), FBuiltIn(builtIn)
 {
     setObjectName(QStringLiteral("VCISetup"));
@@ -212,8 +213,9 @@ TVCISetup::TVCISetup(TLoggerSetup &setup, bool builtIn, QWidget *parent)
     right->addStretch();
     layout->addLayout(right);
 
-    // The picker lives as long as the dialog; its menu sits on the frame's tool bar.
-    FPicker = new TVCI_Database(this);
+    // The picker lives as long as the dialog, the file it read as long as the set-up window;
+    // its menu sits on the frame's tool bar.
+    FPicker = new TVCI_Database(this, std::move(loaded));
     auto *databaseButton = new QToolButton(FFrame);
     databaseButton->setObjectName(QStringLiteral("Database_Btn"));
     databaseButton->setText(VCIDatabaseText("IDS_DATABASE"));

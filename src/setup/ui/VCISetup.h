@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -22,13 +23,16 @@ class THalvernChannelFrame;
 class TModuleChannel;
 class TLoggerSetup;
 class TVCI_Database;
+struct TLoadedCanDatabase;
 
 class TVCISetup : public QDialog
 {
     Q_OBJECT
 public:
-    // builtIn: the channel belongs to the logger's own vehicle CAN interface.
-    TVCISetup(TLoggerSetup &setup, bool builtIn, QWidget *parent = nullptr);
+    // builtIn: the channel belongs to the logger's own vehicle CAN interface; loaded: the
+    // signal file the set-up window keeps for its vehicle CAN dialogs (none: the dialog's own).
+    TVCISetup(TLoggerSetup &setup, bool builtIn, QWidget *parent = nullptr,
+              std::shared_ptr<TLoadedCanDatabase> loaded = {});
     ~TVCISetup() override;
 
     // The model's selected channel into the dialog; Apply disabled.

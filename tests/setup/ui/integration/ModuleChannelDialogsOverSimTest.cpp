@@ -30,6 +30,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -541,6 +542,101 @@ TEST_F(ModuleDialogTest, PickedVciSignalWhoseIdentifierDoesNotReadChangesNothing
         EXPECT_EQ(setup->Frame()->NameEdit()->text(), QStringLiteral("Speed"));
         EXPECT_TRUE(setup->Frame()->ApplyButton()->isEnabled());
         dialog.hide();
+    });
+}
+
+// The set-up window keeps the file last read: its signals can be chosen for any vehicle CAN
+// channel without reading the file again, until another file is read or the window closes.
+TEST_F(ModuleDialogTest, LoadedDatabaseServesEveryVehicleCanChannelOfTheWindow)
+{
+    QTemporaryDir dir;
+    const QString dbc = dir.filePath(QStringLiteral("car.dbc"));
+    const QString vci = dir.filePath(QStringLiteral("other.vci"));
+    {
+        QFile f(dbc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BO_ 256 Engine: 8 ECU\n"
+                " SG_ Speed : 7|16@0+ (0.01,0) [0|655.35] \"km/h\" X\n");
+        QFile g(vci);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("Temp\n257\ndegC\n8\n8\n-40\n1\n215\n-40\nunsigned\nintel\n");
+    }
+    // A channel's dialog opened from the module grid, as the user does, closed after `use`.
+    auto openChannel = [this](QWidget *window, TChannelGridModel *model, int channel,
+                              const std::function<void(TVCISetup &)> &use) {
+        auto *grid =
+            window->findChild<QTableView *>(QStringLiteral("Module%1_Grid").arg(SlotOf(3001)));
+        ASSERT_NE(grid, nullptr);
+        bool ran = false;
+        QTimer wait;
+        wait.setInterval(10);
+        QObject::connect(&wait, &QTimer::timeout, window, [&] {
+            auto *setup = qobject_cast<TVCISetup *>(QApplication::activeModalWidget());
+            if (!setup)
+                return;
+            wait.stop();
+            ran = true;
+            setup->Frame()->StopTimer();
+            setup->ChooseFile = {};
+            setup->ShowPicker = [](TVCI_Database &) {};
+            use(*setup);
+            setup->Frame()->RequestClose();
+            setup->Frame()->Tick();
+            if (setup->isVisible())
+                setup->reject(); // a failed check must not leave the test waiting
+        });
+        wait.start();
+        emit grid->clicked(model->index(channel + 1, 0));
+        EXPECT_TRUE(ran) << "channel " << channel;
+    };
+    auto load = [](TVCISetup &setup, const QString &file) {
+        setup.ChooseFile = [file] { return file; };
+        setup.LoadDatabase();
+    };
+
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    TChannelGridModel *model = window->ModuleModel(SlotOf(3001));
+    ASSERT_NE(model, nullptr);
+    openChannel(window, model, 0, [&](TVCISetup &setup) { load(setup, dbc); });
+
+    openChannel(window, model, 1, [&](TVCISetup &setup) {
+        QMenu *menu = setup.DatabaseMenu();
+        emit menu->aboutToShow();
+        ASSERT_EQ(menu->actions().size(), 2) << "\"Load Database\" and the file's message";
+        QMenu *engine = menu->actions()[1]->menu();
+        ASSERT_NE(engine, nullptr);
+        ASSERT_EQ(engine->actions().size(), 1);
+        engine->actions()[0]->trigger();
+        EXPECT_EQ(setup.Frame()->NameEdit()->text(), QStringLiteral("Speed"));
+        setup.Frame()->ApplyButton()->click();
+        setup.Frame()->Tick();
+        // Identifier 256, start 48 and length 16, Motorola unsigned.
+        EXPECT_EQ(LastWrite(3001, 2, 2).toHex(), QByteArray("0001000030100000"));
+        load(setup, vci);
+    });
+    EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+
+    // The file read last is the one offered.
+    openChannel(window, model, 0, [&](TVCISetup &setup) {
+        QMenu *menu = setup.DatabaseMenu();
+        emit menu->aboutToShow();
+        ASSERT_EQ(menu->actions().size(), 2);
+        EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Temp"));
+        EXPECT_EQ(setup.Picker()->Database().Signals.size(), 1u);
+    });
+
+    // The set-up read again opens a new window, which starts without one.
+    CloseWith(window);
+    MakeSetup();
+    window = Open();
+    ASSERT_NE(window, nullptr);
+    model = window->ModuleModel(SlotOf(3001));
+    ASSERT_NE(model, nullptr);
+    openChannel(window, model, 0, [&](TVCISetup &setup) {
+        emit setup.DatabaseMenu()->aboutToShow();
+        EXPECT_EQ(setup.DatabaseMenu()->actions().size(), 1);
+        EXPECT_TRUE(setup.Picker()->Database().Signals.empty());
     });
 }
 
