@@ -84,6 +84,25 @@ QString Number(double value)
     return FormatGeneral(value, 15, '.');
 }
 
+// The desktop file is read line by line: a caption or trace name holding a line break (a report
+// column's two-line header) would cut its window's line in two. Each break form goes as one "¬",
+// the mark the report test files keep header breaks with, and comes back as the lone line feed
+// the column set-up's editor gives.
+const QChar BreakMark(0x00AC);
+
+QString TextForLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), BreakMark);
+    text.replace(QLatin1Char('\r'), BreakMark);
+    text.replace(QLatin1Char('\n'), BreakMark);
+    return text;
+}
+
+QString TextFromLine(QString text)
+{
+    return text.replace(BreakMark, QLatin1Char('\n'));
+}
+
 // Tokens of a line after its frame. A caption or trace name is free text written as
 // "(" + text + ")" among space-separated fields, so it may span tokens. Where its parentheses
 // balance, the balance tells where it ends, as every desktop reader has found it; where they do
@@ -302,7 +321,7 @@ QString WriteLayoutLine(const TDAXOLiveData &r)
     QStringList f;
     f << QString::number(w.top()) << QString::number(w.left()) << QString::number(w.height())
       << QString::number(w.width());
-    f << QLatin1Char('(') + r.Caption + QLatin1Char(')');
+    f << QLatin1Char('(') + TextForLine(r.Caption) + QLatin1Char(')');
     f << QString::number(r.Channel) << QString::number(r.DisplayType)
       << QString::number(r.ElementCount) << Number(r.RangeMin) << Number(r.RangeMax)
       << Bool(r.OnlyWhenMoving)
@@ -315,7 +334,8 @@ QString WriteLayoutLine(const TDAXOLiveData &r)
       << Bool(r.BeepFlags & BeepBelow) << Bool(r.BeepFlags & BeepBetween);
     if (r.DisplayType == DisplayLineGraph)
         for (const TExtraData &t : r.ExtraTraces)
-            f << QLatin1Char('(') + t.Name + QLatin1Char(')') << QString::number(t.Channel);
+            f << QLatin1Char('(') + TextForLine(t.Name) + QLatin1Char(')')
+              << QString::number(t.Channel);
     return QStringLiteral("Live Data - {") + f.join(QLatin1Char(' ')) + QLatin1Char('}');
 }
 
@@ -371,6 +391,9 @@ TLayoutLineResult ReadLayoutLine(const QString &line, int version)
     }
     if (!IsKnownDisplayType(r.DisplayType))
         return result; // skipped: nothing to open, nothing wrong
+    r.Caption = TextFromLine(r.Caption);
+    for (TExtraData &t : r.ExtraTraces)
+        t.Name = TextFromLine(t.Name);
     result.Record = r;
     return result;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "live/LiveWindowRecord.h"
+#include "platform/Win1252.h"
 
 namespace
 {
@@ -73,6 +74,46 @@ TEST(LayoutLine, RoundTripKeepsCaptionsWithUnpairedBrackets)
             EXPECT_TRUE(back.Record->SameSettings(r));
             EXPECT_EQ(back.Record->Caption, r.Caption);
             EXPECT_EQ(back.Record->ExtraTraces, r.ExtraTraces);
+        }
+    }
+}
+
+// A report column's header may hold line breaks, and the desktop file is read line by line: a
+// break written raw cut the window's line in two, and the desktop stopped loading there. Each
+// break form is written as one "¬", which the file's code page holds, and reads back as a line
+// feed, the break the column set-up's editor gives.
+TEST(LayoutLine, LineBreaksInCaptionsAndTraceNamesStayOnTheLine)
+{
+    const struct {
+        QString Written;
+        QString Read;
+    } cases[] = {
+        {QStringLiteral("Brake\nDist"), QStringLiteral("Brake\nDist")},
+        {QStringLiteral("A\r\nB"), QStringLiteral("A\nB")},
+        {QStringLiteral("A\rB"), QStringLiteral("A\nB")},
+        {QStringLiteral("(x)\n\n(y)\r\n"), QStringLiteral("(x)\n\n(y)\n")},
+    };
+    for (const auto &c : cases) {
+        TDAXOLiveData numerical;
+        numerical.Caption = c.Written;
+        numerical.Channel = 205;
+        TDAXOLiveData graph = GraphRecord();
+        graph.Caption = c.Written;
+        graph.ExtraTraces = {{c.Written, 206}, {QStringLiteral("Latacc (g)"), 104}};
+        for (const TDAXOLiveData &r : {numerical, graph}) {
+            const QString line = WriteLayoutLine(r);
+            SCOPED_TRACE(line.toStdString());
+            EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+            EXPECT_FALSE(line.contains(QLatin1Char('\r')));
+            const QString fromFile = FromWin1252(ToWin1252(line));
+            ASSERT_EQ(fromFile, line) << "the code page holds every character of the line";
+            const TLayoutLineResult back = ReadLayoutLine(fromFile, LayoutLineVersion);
+            ASSERT_TRUE(back.Record) << back.Error.toStdString();
+            EXPECT_EQ(back.Record->Caption, c.Read);
+            EXPECT_EQ(back.Record->Channel, r.Channel);
+            if (r.DisplayType == DisplayLineGraph)
+                EXPECT_EQ(back.Record->ExtraTraces,
+                          (QList<TExtraData>{{c.Read, 206}, {QStringLiteral("Latacc (g)"), 104}}));
         }
     }
 }

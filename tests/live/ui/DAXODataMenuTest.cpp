@@ -7,6 +7,7 @@
 #include "live/LiveDisplays.h"
 #include "live/LiveRegistryLogic.h"
 #include "platform/Translations.h"
+#include "platform/Win1252.h"
 #include "platform/widgets/DigitGroup.h"
 #include "platform/widgets/LiveGauges.h"
 
@@ -173,6 +174,34 @@ TEST_F(LiveWindowsTest, DesktopLinesRecreateTheSameWindows)
     QString error;
     EXPECT_FALSE(Registry->OpenLayoutLine(lines[0], 5, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// "View as Live Data" on a report column with a two-line header, then another window: the
+// desktop file, written in its code page and read back split at line feeds, brings both back.
+// The reader stops at the first line it cannot read, so a broken first line lost them all.
+TEST_F(LiveWindowsTest, ATwoLineColumnHeaderKeepsTheDesktopReadable)
+{
+    RepGen.Columns[5] = 12.5;
+    Registry->NewLiveWindow(205, QStringLiteral("Brake\nDist"));
+    Open<TLiveMatrix>(Record(DisplayNumerical, 4, QStringLiteral("Speed")));
+    QByteArray file;
+    for (const QString &line : Registry->LayoutLines())
+        file += ToWin1252(line) + "\r\n";
+    QStringList read = FromWin1252(file)
+                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                           .split(QLatin1Char('\n'));
+    read.removeLast();
+    ASSERT_EQ(read.size(), 2);
+    Registry->CloseAllLiveWindows();
+    for (const QString &line : read) {
+        QString error;
+        ASSERT_TRUE(Registry->OpenLayoutLine(line, LayoutLineVersion, &error))
+            << error.toStdString();
+    }
+    ASSERT_EQ(Registry->Count(), 2);
+    EXPECT_EQ(Registry->Window(0)->Tag(), 205);
+    EXPECT_EQ(Registry->Window(0)->Caption(), QStringLiteral("Brake\nDist"));
+    EXPECT_EQ(Registry->Window(1)->Tag(), 4);
 }
 
 TEST_F(LiveWindowsTest, SamplesReachEveryKindOfWindow)
