@@ -291,6 +291,11 @@ TLiveWindow *TDAXODataMenu::CreateFromRecord(const TDAXOLiveData &record, bool f
     r.WindowRect = w->geometry();
     Register(w, r);
     w->ApplyRecord(LiveWindows.last(), true);
+    // A desktop restored while the stream runs hears of no channel-list change after it, so its
+    // CAN channels are found now, or each shows the one that has taken its stored code. Before
+    // the logger has told its list nothing could be found and every such window would be lost.
+    if (Comms && !Comms->AvailableCAN.isEmpty())
+        w->ChannelsChanged(0);
     w->showNormal();
     return w;
 }

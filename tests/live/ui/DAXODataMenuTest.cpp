@@ -23,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -617,6 +618,63 @@ TEST_F(LiveWindowsTest, CANWindowsFollowTheLoggersChannels)
     EXPECT_TRUE(lost->Caption().isEmpty());
     EXPECT_EQ(Registry->LiveWindows[0].Channel, 40) << "a saved desktop names the channel shown";
     EXPECT_EQ(Registry->LiveWindows[1].Channel, 34) << "a lost channel's record is not changed";
+}
+
+// A desktop restored while the stream runs (a configuration file's desktop, a test's desktop
+// from the report generator) comes with no channel-list change after it: its CAN windows and
+// traces find their channels by caption at once, or each shows the channel that now has its
+// stored code under its stored name. Before the logger has told its list (at start-up) nothing
+// is re-bound, as every window would otherwise be taken for lost.
+TEST_F(LiveWindowsTest, ADesktopRestoredDuringAStreamRebindsItsCANChannels)
+{
+    const QString brake = QStringLiteral("Brake Pressure (bar) - 0x2A1");
+    const QString oil = QStringLiteral("Oil Temp (C) - 0x3F0");
+    const QVector<TAvailableCAN> announced = {
+        {QStringLiteral("Brake Pressure"), QStringLiteral("bar"), QStringLiteral("0x2A1"), 32},
+        {QStringLiteral("Oil Temp"), QStringLiteral("C"), QStringLiteral("0x3F0"), 33}};
+    // Saved with brake pressure at 33 and the oil temperature at 32.
+    TDAXOLiveData graph = Record(DisplayLineGraph, 33, brake);
+    graph.ExtraTraces = {{oil, 32}};
+    const struct {
+        const char *Name;
+        TDAXOLiveData Stored;
+        QVector<TAvailableCAN> Available;
+        int Tag;
+        double Shown;
+        std::optional<int> TraceChannel;
+    } cases[] = {
+        {"window's own channel", Record(DisplayNumerical, 33, brake), announced, 32, 55.5, {}},
+        {"line graph with an added trace", graph, announced, 32, 55.5, 33},
+        {"no list yet", Record(DisplayNumerical, 33, brake), {}, 33, 104.0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Values.AvailableCAN = c.Available;
+        Values.ChannelValues[1] = 55.5f;  // code 32
+        Values.ChannelValues[2] = 104.0f; // code 33
+        ASSERT_TRUE(
+            Registry->OpenLayoutLine(WriteLayoutLine(c.Stored), LayoutLineVersion, nullptr));
+        ASSERT_EQ(Registry->Count(), 1);
+        TLiveWindow *w = Registry->Window(0);
+        EXPECT_EQ(w->Tag(), c.Tag);
+        EXPECT_EQ(w->Caption(), brake);
+        EXPECT_EQ(Registry->LiveWindows[0].Channel, c.Tag) << "a desktop saved now names it";
+        Sample();
+        if (auto *m = dynamic_cast<TLiveMatrix *>(w))
+            EXPECT_DOUBLE_EQ(m->Matrix()->Text().toDouble(), c.Shown);
+        if (auto *g = dynamic_cast<TLiveLineGraph *>(w)) {
+            const TLiveTraces &t = g->Traces();
+            ASSERT_EQ(t.Count(), 2);
+            ASSERT_EQ(t.Points(0).size(), 1u);
+            EXPECT_DOUBLE_EQ(t.Points(0).back().Y, c.Shown);
+            EXPECT_EQ(t.Traces[1].Channel, c.TraceChannel);
+            EXPECT_EQ(t.Traces[1].Title, oil);
+            ASSERT_EQ(t.Points(1).size(), 1u);
+            EXPECT_DOUBLE_EQ(t.Points(1).back().Y, 104.0);
+            EXPECT_EQ(Registry->LiveWindows[0].ExtraTraces, (QList<TExtraData>{{oil, 33}}));
+        }
+        Registry->CloseAllLiveWindows();
+    }
 }
 
 // A window re-bound after the logger's CAN set changed keeps showing its channel through a
