@@ -670,8 +670,18 @@ void TDriftTools::RunQuickTest(const TQuickTestRun &run, bool accel)
     report->PresetClick(static_cast<int>(accel ? TReportPreset::Accel : TReportPreset::Brake));
     if (run.Preset == TReportPreset::ZeroZero)
         report->PresetClick(static_cast<int>(TReportPreset::ZeroZero));
-    if (run.SetQuickTest)
+    if (run.SetQuickTest) {
         report->SetQuickTest(run.ByDistance, run.StartSpeed, run.EndValue);
+        // A preset that starts in either direction would start an acceleration from a rolling
+        // speed on the way down through it too, and never withdraw one the car falls back
+        // from: braking, waiting and lifts would be timed into the result. Only the run's
+        // definition changes; the preset's file keeps its own.
+        if (accel && run.Preset == TReportPreset::Accel && run.StartSpeed > 0) {
+            TTestConditions &conditions = report->Conditions();
+            conditions.StartIncreasing = true;
+            conditions.StartDecreasing = false;
+        }
+    }
     if (run.SetStartAndSpeed)
         report->Conditions().StartAndSpeed = run.StartAndSpeed;
     StartScan(*report);

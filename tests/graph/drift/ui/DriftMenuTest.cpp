@@ -371,6 +371,88 @@ TEST_F(DriftUnderTest, TheCustomTestAcceptedUntouchedKeepsItsValues)
     }
 }
 
+// An acceleration from a rolling start is timed from the rising crossing of its start speed:
+// a slow-down through that speed, or a lift back below it after the start, is no part of the
+// run. Each run is timed by hand from its own samples. The preset's test file keeps its own
+// definition.
+TEST_F(DriftUnderTest, RollingAccelerationTestsTimeOnlyTheRunUpFromTheStartSpeed)
+{
+    OpenGraph();
+    const auto ramp = [](std::vector<double> &v, double from, double to) {
+        const double step = from < to ? 1 : -1;
+        for (double s = from; step * (to - s) >= 0; s += step)
+            v.push_back(s);
+    };
+    // Cruise at 80, brake to a stop, stand 2 s, then 1 km/h a sample to 120 and hold: from the
+    // rising 50 km/h, 165 m to reach 120 in 7 s, then 235 m at 120 km/h.
+    std::vector<double> brakeThenRun(10, 80.0);
+    ramp(brakeThenRun, 78, 0);
+    brakeThenRun.insert(brakeThenRun.end(), 19, 0.0);
+    ramp(brakeThenRun, 1, 120);
+    brakeThenRun.insert(brakeThenRun.end(), 300, 120.0);
+    // Past 100 to 110, a lift back to 70 for 5 s, then 70 to 210 at 1 km/h a sample.
+    std::vector<double> liftThenRun(10, 90.0);
+    ramp(liftThenRun, 91, 110);
+    ramp(liftThenRun, 109, 70);
+    liftThenRun.insert(liftThenRun.end(), 49, 70.0);
+    ramp(liftThenRun, 71, 210);
+    liftThenRun.insert(liftThenRun.end(), 30, 210.0);
+    const struct {
+        const char *Name;
+        const std::vector<double> &Kmh;
+        const char *Item; // nullptr: the custom item, 50 km/h over 400 m
+        const char *End;
+        double Seconds;
+    } cases[] = {
+        {"custom by distance", brakeThenRun, nullptr, "Distance End", 14.04},
+        {"100-200 km/h", liftThenRun, "AccelTest_Item4", "Speed End", 10.00},
+    };
+    FDrift->RunCustomTestDialog = [](TTKCustomTestSetup &dialog) {
+        dialog.StartSpeedEdit->setText("50");
+        dialog.endDistanceEdit->setText("400");
+        dialog.UseEndDistance->setChecked(true);
+        dialog.ScanButton->click();
+        return dialog.result();
+    };
+    const QString presetFile = SavedTestsFolder() + QStringLiteral("/Accel Test.hcf");
+    QByteArray preset;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TDriftLine> lines(c.Kmh.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            lines[i].Kmh = c.Kmh[i];
+            lines[i].Heading = 90.0;
+        }
+        LoadMainRun(Write("run.kvo", lines));
+        if (c.Item)
+            Item(c.Item)->trigger();
+        else
+            Tools().AccelMenu()->actions().last()->trigger();
+        TRepGen *report = Report();
+        ASSERT_NE(report, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return !report->FileScanRunning(); }));
+        if (preset.isEmpty()) {
+            QFile file(presetFile);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            preset = file.readAll();
+        }
+        // Run | Speed | Time | Dist | Graph | Description
+        QStringList ends;
+        for (const QString &row : Rows())
+            if (row.section('|', 5, 5) == QLatin1String(c.End))
+                ends << row;
+        ASSERT_EQ(ends.size(), 1) << Rows().join('\n').toStdString();
+        EXPECT_NEAR(ends[0].section('|', 2, 2).toDouble(), c.Seconds, 0.05)
+            << Rows().join('\n').toStdString();
+        report->Feed().Pause();
+        report->close();
+        QCoreApplication::processEvents();
+    }
+    QFile file(presetFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), preset.toStdString());
+}
+
 // The report generator's scan reads its test definition at every sample, and its start key
 // resumes a paused scan where it stopped. A quick test picked while a scan replays would score
 // the rest of the file under the running test's rows with the quick test's speeds; one picked
