@@ -448,11 +448,11 @@ void TRepGen::ShowPresets()
     }
 }
 
-void TRepGen::PresetClick(int n)
+bool TRepGen::PresetClick(int n)
 {
     const auto &load = FState.Services.Report.LoadTestFile;
     if (Running() || !load)
-        return;
+        return false;
     QuerySaveModifiedTest();
     FPresets.Load(false);
     const TPresetTest &preset = FPresets.Preset(n);
@@ -474,6 +474,7 @@ void TRepGen::PresetClick(int n)
     ShowPresets();
     if (loaded)
         QTimer::singleShot(0, this, &TRepGen::UnitsChanged); // headers follow the test's units
+    return loaded;
 }
 
 // ---- Showing, blocking, closing ----

@@ -124,8 +124,9 @@ public:
     void BatchTestSetUp_ItemClick();
     std::function<void(class TRepGenBatchTestSetup &)> BatchDialogHook;
     TRepGenPickTest *PickTestWindow() const { return FPickTest; }
-    // Preset test n (1..5): its bound test file, or its built-in template.
-    void PresetClick(int n);
+    // Preset test n (1..5): its bound test file, or its built-in template. False when it did not
+    // load (after saying why) or a run is under way.
+    bool PresetClick(int n);
     TPresetTests &Presets() { return FPresets; }
     std::function<int(class TRepGenSelectIcon &)> SelectIconHook;
     // A click on a column's header: the column set-up dialog for it.

@@ -667,9 +667,13 @@ void TDriftTools::RunQuickTest(const TQuickTestRun &run, bool accel)
     TRepGen *report = OpenReport();
     if (!report)
         return;
-    report->PresetClick(static_cast<int>(accel ? TReportPreset::Accel : TReportPreset::Brake));
-    if (run.Preset == TReportPreset::ZeroZero)
-        report->PresetClick(static_cast<int>(TReportPreset::ZeroZero));
+    // A preset that did not load has said why; a scan now would write the rows of whatever
+    // test the report still holds as this test's results.
+    if (!report->PresetClick(static_cast<int>(accel ? TReportPreset::Accel : TReportPreset::Brake)))
+        return;
+    if (run.Preset == TReportPreset::ZeroZero &&
+        !report->PresetClick(static_cast<int>(TReportPreset::ZeroZero)))
+        return;
     if (run.SetQuickTest) {
         report->SetQuickTest(run.ByDistance, run.StartSpeed, run.EndValue);
         // A preset that starts in either direction would start an acceleration from a rolling
@@ -789,7 +793,8 @@ void TDriftTools::LapTimingClick(int tag)
     TRepGen *report = OpenReport();
     if (!report)
         return;
-    report->PresetClick(static_cast<int>(TReportPreset::Circuit));
+    if (!report->PresetClick(static_cast<int>(TReportPreset::Circuit)))
+        return;
     const QString caption = DriftText("IDS_SPLITNAMES");
     ConfigureLapTiming(report->Conditions(), report->Engine().Table, tag == 1, caption);
     const int width =

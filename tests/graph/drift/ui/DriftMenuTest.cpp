@@ -515,6 +515,54 @@ TEST_F(DriftUnderTest, QuickTestsLeaveAReportScanUnderWayAlone)
     }
 }
 
+// A preset bound to a file that has gone since the window opened does not load. The quick
+// test or lap timing must end with that error: scanning on would write rows of whichever test
+// the report held, or of the loaded one half set, as the quick test's results.
+TEST_F(DriftUnderTest, AQuickTestWhosePresetDoesNotLoadScansNothing)
+{
+    OpenGraph();
+    LoadMainRun(Write("starts.kvo", TwoStandingStarts()));
+    GlobalVariables->SplitInfo.StartFinish = {1, 2, 3, 4, {}};
+    FMain->ppRepGen_ItemClick();
+    QCoreApplication::processEvents();
+    TRepGen *report = Report();
+    ASSERT_NE(report, nullptr);
+    const QString gone = FDir.filePath(QStringLiteral("gone.hcf"));
+    const struct {
+        const char *Item;
+        TReportPreset Held;   // the test the report holds before
+        TReportPreset Broken; // the preset bound to the missing file
+    } cases[] = {
+        {"AccelTest_Item1", TReportPreset::Brake, TReportPreset::Accel},
+        {"DecelTest_Item0", TReportPreset::Accel, TReportPreset::Brake},
+        // The accel preset loads; the zero-to-zero one after it does not.
+        {"AccelTest_Item3", TReportPreset::Accel, TReportPreset::ZeroZero},
+        {"LapTiming_Item", TReportPreset::Brake, TReportPreset::Circuit},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Item);
+        report->PresetClick(static_cast<int>(c.Held));
+        QCoreApplication::processEvents();
+        const std::string held = DefinitionLines(*report);
+        const std::string rows = Rows().join('\n').toStdString();
+        const QString section =
+            QStringLiteral("\\Report Generator\\Default Tests\\%1").arg(static_cast<int>(c.Broken));
+        QString file = gone;
+        TRegistryRoutines::ReadWriteString(section, u"Filename", true, RegWrite, file);
+        FNotices.Notices.clear();
+        Item(c.Item)->trigger();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(WaitUntil([&] { return !report->FileScanRunning(); }));
+        EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Error).join('\n').toStdString(),
+                  ("File not found - " + gone).toStdString());
+        EXPECT_EQ(Rows().join('\n').toStdString(), rows);
+        EXPECT_EQ(DefinitionLines(*report), held);
+        file.clear();
+        TRegistryRoutines::ReadWriteString(section, u"Filename", true, RegWrite, file);
+    }
+}
+
 TEST_F(DriftUnderTest, SectorFilesSaveAndLoadThroughTheSectorsItems)
 {
     OpenGraph();
