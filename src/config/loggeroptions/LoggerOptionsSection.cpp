@@ -447,7 +447,11 @@ std::optional<QString> ReadCAN(const TSetupAccess &s, const QStringList &values)
         return r.Bad;
     can.SetBaudRate(uint8_t(*baud));
     can.SetBusMode(uint8_t(*mode));
-    can.SetBusSwitch(uint8_t(*bus));
+    // A DX3SS or ZOZ-UD is always on its serial bus, and its window offers no other: another
+    // logger's switch would move it off that bus when the set-up is written.
+    const uint8_t family = s.Type->LoggerFamily;
+    if (family != 2 && family != 9)
+        can.SetBusSwitch(uint8_t(*bus));
     for (int i = 0; i < 6 && r.Remains(); ++i) {
         const auto ident = r.Closing();
         const auto extended = r.Bool();

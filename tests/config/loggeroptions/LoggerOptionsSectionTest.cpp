@@ -323,6 +323,38 @@ TEST_F(LoggerOptionsTest, AFileLoadsOnlyIntoItsOwnFamily)
     }
 }
 
+// A DX3SS or ZOZ-UD always works on its serial bus (255), and its window has no CAN page to
+// change it: a file's bus switch (a DX3's on its CAN bus, say) would move it off that bus at
+// the set-up close. The rest of the CAN record still loads.
+TEST_F(LoggerOptionsTest, ALoggerOnItsSerialBusStaysThereWhateverTheFileSays)
+{
+    const struct {
+        const char *Word;
+        uint8_t ConnectedFamily;
+        int Saved, Before, After;
+    } cases[] = {
+        {"DX3", 2, 0, 255, 255},   {"DX3SS", 2, 1, 255, 255}, {"ZOZ-UD", 9, 0, 255, 255},
+        {"DX3SS", 1, 255, 0, 255}, {"DX3", 1, 0, 255, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Word << " into family " << int(c.ConnectedFamily));
+        Type.LoggerFamily = c.ConnectedFamily;
+        TDAXO_Info loaded;
+        loaded.FSetupTabInfo.FCAN.FBusSwitch = uint8_t(c.Before);
+        loaded.FSetupTabInfo.FCAN.FBusSwitchRead = uint8_t(c.Before);
+        const QStringList lines = {
+            QStringLiteral("[DAXO Options]"),
+            QStringLiteral("DAXO - {%1 1 1 () () ()}").arg(QLatin1String(c.Word)),
+            QStringLiteral("CAN - {2 1 %1 (100) -1}").arg(c.Saved)};
+        EXPECT_EQ(Load(loaded, lines), QString());
+        EXPECT_EQ(loaded.FSetupTabInfo.FCAN.FBusSwitch, c.After);
+        EXPECT_EQ(loaded.FSetupTabInfo.FCAN.FBaudRate, 2);
+        EXPECT_EQ(loaded.FSetupTabInfo.FCAN.FBusMode, 1);
+        EXPECT_EQ(loaded.FSetupTabInfo.FCAN.FTxIdent[0], QStringLiteral("100"));
+        EXPECT_EQ(loaded.FSetupTabInfo.FCAN.FTxExtended[0], 1);
+    }
+}
+
 TEST_F(LoggerOptionsTest, TheOutputLayoutFollowsUnitTypeAndVersion)
 {
     Type.UnitType = 36; // SX/SL
