@@ -436,6 +436,12 @@ void SetBit(uint32_t &mask, int bit, bool on)
         mask &= ~(1u << bit);
 }
 
+// What a file's records may give the connected logger: a file saved from another kind of
+// logger that shares its family word holds values its logger never read.
+struct TTaken {
+    bool LogSettings = true; // channel masks, log rate, stop delay, mode, conditions, input flags
+};
+
 // Each Read... answers an empty text when the record loaded (or had nothing to apply) and
 // the conversion message when a value did not convert.
 std::optional<QString> ReadCAN(const TSetupAccess &s, const QStringList &values)
@@ -483,7 +489,8 @@ std::optional<QString> ReadCANTx7(const TSetupAccess &s, const QStringList &valu
     return std::nullopt;
 }
 
-std::optional<QString> ReadLogging(const TSetupAccess &s, const QStringList &values, bool dx3)
+std::optional<QString> ReadLogging(const TSetupAccess &s, const QStringList &values, bool dx3,
+                                   const TTaken &taken)
 {
     TReader r(values);
     TDAXO_Info &info = *s.Info;
@@ -491,6 +498,11 @@ std::optional<QString> ReadLogging(const TSetupAccess &s, const QStringList &val
     const auto rate = r.Int(), serialRate = r.Int(), delay = r.Int(), mode = r.Int();
     if (!log || !serial || !rate || !serialRate || !delay || !mode)
         return r.Bad;
+    if (!taken.LogSettings) {
+        // The serial rate alone is one the file's logger read.
+        info.FSetupTabInfo.FLog.SetSerialRate(uint8_t(*serialRate));
+        return std::nullopt;
+    }
     const uint32_t keep = dx3 ? 0xF000u : 0u;
     info.SetLogChannels((uint32_t(*log) & ~keep) | (info.FLogChannels & keep));
     info.SetSerialChannels((uint32_t(*serial) & ~keep) | (info.FSerialChannels & keep));
@@ -614,7 +626,8 @@ std::optional<QString> ReadOutputs(const TSetupAccess &s, const QStringList &val
     return std::nullopt;
 }
 
-std::optional<QString> ReadInternalInputs(const TSetupAccess &s, const QStringList &values)
+std::optional<QString> ReadInternalInputs(const TSetupAccess &s, const QStringList &values,
+                                          const TTaken &taken)
 {
     TReader r(values);
     TDAXO_Info &info = *s.Info;
@@ -626,11 +639,13 @@ std::optional<QString> ReadInternalInputs(const TSetupAccess &s, const QStringLi
             return r.Bad;
         // The file ticks the input as the grid would: a logged input is one more CAN channel,
         // and one the limit has no room for stays off, its Serial flag with it.
-        if (IntADMasks::Set(info, j, false, *log) != IntADMasks::TResult::TooManyCAN)
-            SetBit(info.FSerialChannels, IntADMasks::Bit(j), *serial);
-        else
-            qCInfo(lcLoggerOptions) << "internal input" << j + 1 << "not logged: the"
-                                    << info.FMaxCANChannels << "CAN channels are taken";
+        if (taken.LogSettings) {
+            if (IntADMasks::Set(info, j, false, *log) != IntADMasks::TResult::TooManyCAN)
+                SetBit(info.FSerialChannels, IntADMasks::Bit(j), *serial);
+            else
+                qCInfo(lcLoggerOptions) << "internal input" << j + 1 << "not logged: the"
+                                        << info.FMaxCANChannels << "CAN channels are taken";
+        }
         QByteArray block(InternalInputBytes, 0);
         PutSingle(block, 0, float(*scale));
         PutSingle(block, 4, float(*offset));
@@ -756,6 +771,9 @@ QString ReadLoggerOptions(const TSetupAccess &s, const QStringList &fileLines,
     const QString text = fileLines.mid(start, end - start).join(QStringLiteral("\r\n"));
     const uint8_t family = s.Type->LoggerFamily;
     const bool dx3 = IsDX3Family(family);
+    const bool readsLogSettings =
+        !TLoggerKind{.Family = family, .UnitType = s.Type->UnitType}.SkipsLogSettings();
+    TTaken taken;
     TRecordReader reader(text);
     QStringList values;
     QString message;
@@ -772,12 +790,16 @@ QString ReadLoggerOptions(const TSetupAccess &s, const QStringList &fileLines,
                 message = ConfigText("IDS_DAXOTYPE_ERR");
             if (!message.isEmpty())
                 return message;
+            // A DX3SS never reads its log settings: its file holds defaults for them, which
+            // would untick the channels of a logger that logs.
+            if (readsLogSettings && values[0].toLower() == QLatin1String("dx3ss"))
+                taken.LogSettings = false;
         } else if (SplitRecord(QStringLiteral("can - {"), *record, values)) {
             bad = ReadCAN(s, values);
         } else if (SplitRecord(QStringLiteral("can tx 7 - {"), *record, values)) {
             bad = ReadCANTx7(s, values);
         } else if (SplitRecord(QStringLiteral("logging - {"), *record, values)) {
-            bad = ReadLogging(s, values, dx3);
+            bad = ReadLogging(s, values, dx3, taken);
         } else if (SplitRecord(QStringLiteral("gps - {"), *record, values)) {
             bad = ReadGPS(s, values);
         } else if (SplitRecord(QStringLiteral("op config - {"), *record, values)) {
@@ -792,7 +814,7 @@ QString ReadLoggerOptions(const TSetupAccess &s, const QStringList &fileLines,
             }
             bad = ReadOutputs(s, values, sxsl, dx3);
         } else if (dx3 && SplitRecord(QStringLiteral("internal ad - {"), *record, values)) {
-            bad = ReadInternalInputs(s, values);
+            bad = ReadInternalInputs(s, values, taken);
         } else if (dx3 && SplitRecord(QStringLiteral("internal vci - {"), *record, values)) {
             bad = ReadInternalVCI(s, values);
         }

@@ -355,6 +355,40 @@ TEST_F(LoggerOptionsTest, ALoggerOnItsSerialBusStaysThereWhateverTheFileSays)
     }
 }
 
+// A DX3SS never reads its logged channels, log rate, stop delay or conditions, so its file
+// holds the model's defaults for them. Loaded into a DX3 they would untick every channel the
+// DX3 logs and clear its conditions. They stay the DX3's own; the serial rate, which the DX3SS
+// does read, and its internal inputs' names and scales still load.
+TEST_F(LoggerOptionsTest, ADX3SSFileLeavesTheLoggingOfADX3Alone)
+{
+    Type.LoggerFamily = 2;
+    Info = TDAXO_Info(); // what the DX3SS's set-up read leaves
+    Info.FSetupTabInfo.FCAN.FBusSwitch = 255;
+    Info.FSetupTabInfo.FLog.FSerialRate = 3;
+    const QStringList lines = Saved();
+
+    Type.LoggerFamily = 1;
+    TDAXO_Info loaded;
+    Fill(loaded);
+    const TDAXO_Info before = loaded;
+    Link.Image.fill('\0');
+    EXPECT_EQ(Load(loaded, lines), QString());
+    EXPECT_EQ(loaded.FLogChannels, before.FLogChannels);
+    EXPECT_EQ(loaded.FSerialChannels, before.FSerialChannels);
+    EXPECT_EQ(loaded.FLogCount, before.FLogCount);
+    const TSetupLog &log = loaded.FSetupTabInfo.FLog;
+    EXPECT_EQ(log.FLogRate, 5);
+    EXPECT_EQ(log.FStopDelay, 40);
+    EXPECT_EQ(log.FLogMode, 2);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(loaded.FLogOptions.FSettings[size_t(i)].FChannel, i + 1);
+        EXPECT_EQ(loaded.FLogOptions.FSettings[size_t(i)].FCondition, i % 4);
+    }
+    EXPECT_EQ(log.FSerialRate, 3);
+    EXPECT_EQ(Link.Image.mid(InternalInputAddress, InternalInputBytes),
+              InputBlock(2.5f, -1.0f, "OILT", "degC"));
+}
+
 TEST_F(LoggerOptionsTest, TheOutputLayoutFollowsUnitTypeAndVersion)
 {
     Type.UnitType = 36; // SX/SL
