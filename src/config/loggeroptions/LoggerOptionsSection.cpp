@@ -437,9 +437,12 @@ void SetBit(uint32_t &mask, int bit, bool on)
 }
 
 // What a file's records may give the connected logger: a file saved from another kind of
-// logger that shares its family word holds values its logger never read.
+// logger that shares its family word holds values its logger never read, or numbers that mean
+// something else on the connected one.
 struct TTaken {
     bool LogSettings = true; // channel masks, log rate, stop delay, mode, conditions, input flags
+    bool SerialRate = true;
+    bool KalmanLevels = true;
 };
 
 // Each Read... answers an empty text when the record loaded (or had nothing to apply) and
@@ -500,7 +503,8 @@ std::optional<QString> ReadLogging(const TSetupAccess &s, const QStringList &val
         return r.Bad;
     if (!taken.LogSettings) {
         // The serial rate alone is one the file's logger read.
-        info.FSetupTabInfo.FLog.SetSerialRate(uint8_t(*serialRate));
+        if (taken.SerialRate)
+            info.FSetupTabInfo.FLog.SetSerialRate(uint8_t(*serialRate));
         return std::nullopt;
     }
     const uint32_t keep = dx3 ? 0xF000u : 0u;
@@ -508,7 +512,8 @@ std::optional<QString> ReadLogging(const TSetupAccess &s, const QStringList &val
     info.SetSerialChannels((uint32_t(*serial) & ~keep) | (info.FSerialChannels & keep));
     TSetupLog &l = info.FSetupTabInfo.FLog;
     l.SetLogRate(uint8_t(*rate));
-    l.SetSerialRate(uint8_t(*serialRate));
+    if (taken.SerialRate)
+        l.SetSerialRate(uint8_t(*serialRate));
     l.SetStopDelay(uint8_t(*delay));
     l.SetLogMode(uint8_t(*mode));
     std::optional<QString> bad;
@@ -531,15 +536,18 @@ std::optional<QString> ReadLogging(const TSetupAccess &s, const QStringList &val
     return bad;
 }
 
-std::optional<QString> ReadGPS(const TSetupAccess &s, const QStringList &values)
+std::optional<QString> ReadGPS(const TSetupAccess &s, const QStringList &values,
+                               const TTaken &taken)
 {
     TReader r(values);
     const auto velocity = r.Int(), position = r.Int(), optimisation = r.Int();
     if (!velocity || !position || !optimisation)
         return r.Bad;
     TSetupGPS &g = s.Info->FSetupTabInfo.FGPS;
-    g.SetKalmanVelocityLevel(uint8_t(*velocity));
-    g.SetKalmanPositionLevel(uint8_t(*position));
+    if (taken.KalmanLevels) {
+        g.SetKalmanVelocityLevel(uint8_t(*velocity));
+        g.SetKalmanPositionLevel(uint8_t(*position));
+    }
     g.SetOptimisation(uint8_t(*optimisation));
     return std::nullopt;
 }
@@ -561,6 +569,22 @@ bool SavedInSXSLLayout(const QStringList &values, int version, bool connectedSXS
     if (values.size() == OlderValues || values.size() == DX3Values)
         return false;
     return connectedSXSL;
+}
+
+// Whether the file's output record is in the layout of the other kind than the connected
+// logger's, told before any record is applied: the records before it hold numbers of that
+// kind too.
+bool SavedFromTheOtherKind(const QString &text, int version, bool connectedSXSL)
+{
+    TRecordReader reader(text);
+    QStringList values;
+    while (std::optional<QString> record = reader.Next()) {
+        if (record->trimmed().isEmpty())
+            break;
+        if (SplitRecord(QStringLiteral("op config - {"), *record, values))
+            return SavedInSXSLLayout(values, version, connectedSXSL) != connectedSXSL;
+    }
+    return false;
 }
 
 std::optional<QString> ReadOutputs(const TSetupAccess &s, const QStringList &values, bool sxsl,
@@ -773,7 +797,12 @@ QString ReadLoggerOptions(const TSetupAccess &s, const QStringList &fileLines,
     const bool dx3 = IsDX3Family(family);
     const bool readsLogSettings =
         !TLoggerKind{.Family = family, .UnitType = s.Type->UnitType}.SkipsLogSettings();
+    const bool sxsl = versions[4] >= 2 && IsSXSLUnitType(s.Type->UnitType);
     TTaken taken;
+    // The SX/SL loggers number their serial rates otherwise than the plain DX II (0 is 20 Hz
+    // on one and 5 Hz on the other), and the plain DX II never reads Kalman levels.
+    if (SavedFromTheOtherKind(text, versions[4], sxsl))
+        taken.SerialRate = taken.KalmanLevels = false;
     TRecordReader reader(text);
     QStringList values;
     QString message;
@@ -801,11 +830,10 @@ QString ReadLoggerOptions(const TSetupAccess &s, const QStringList &fileLines,
         } else if (SplitRecord(QStringLiteral("logging - {"), *record, values)) {
             bad = ReadLogging(s, values, dx3, taken);
         } else if (SplitRecord(QStringLiteral("gps - {"), *record, values)) {
-            bad = ReadGPS(s, values);
+            bad = ReadGPS(s, values, taken);
         } else if (SplitRecord(QStringLiteral("op config - {"), *record, values)) {
             // Read in the other layout, one logger's outputs would land in the other's fields
             // and reach the logger from the output windows.
-            const bool sxsl = versions[4] >= 2 && IsSXSLUnitType(s.Type->UnitType);
             if (SavedInSXSLLayout(values, versions[4], sxsl) != sxsl) {
                 qCWarning(lcLoggerOptions) << "output settings of another layout not loaded into"
                                            << "unit type" << s.Type->UnitType;

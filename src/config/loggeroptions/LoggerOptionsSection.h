@@ -7,7 +7,9 @@
 //
 // Records, in order: DAXO (family word, revisions, versions, serial), CAN, Logging, GPS,
 // OP Config (two layouts: the SX/SL unit types and the others; a file's outputs load only into
-// a logger of the layout they were saved in), Internal AD and Internal VCI (DX3 family).
+// a logger of the layout they were saved in, and a file of the other layout leaves the
+// logger's serial rate and Kalman levels as they were), Internal AD and Internal VCI (DX3
+// family).
 #include "seams/SavedSections.h"
 #include "seams/SetupSeams.h"
 

@@ -438,6 +438,8 @@ std::vector<double> OutputFields(const TSetupTabInfo &t)
 // The SX/SL loggers and the plain DX II are one family, so the family word lets a file of
 // one into the other: its output record, read in the connected logger's layout, would put
 // pulses per metre where a divisor goes and reach the logger through the output windows.
+// Their serial rate numbers differ too (a DX II's 0 is 5 Hz, an SX's 20 Hz), and a DX II file
+// holds Kalman levels its logger never read: those stay the connected logger's.
 TEST_F(LoggerOptionsTest, OutputsLoadOnlyIntoALoggerOfTheLayoutTheyWereSavedIn)
 {
     const std::string refused = "Output settings are not for the type of DAXO you are "
@@ -475,6 +477,9 @@ TEST_F(LoggerOptionsTest, OutputsLoadOnlyIntoALoggerOfTheLayoutTheyWereSavedIn)
         tab.FFrequencyOutput1.FDivisor = 5;
         tab.FFrequencyOutput1.FMaxSpeed = 9;
         tab.FAnalogueOutput1 = {60.0f, 1.0f, 1, 0};
+        tab.FLog.FSerialRate = 4;
+        tab.FGPS.FKalmanVelocityLevel = 5;
+        tab.FGPS.FKalmanPositionLevel = 6;
         const std::vector<double> before = OutputFields(tab);
         TConfigVersions versions = WrittenConfigVersions;
         versions[4] = c.Version;
@@ -487,7 +492,11 @@ TEST_F(LoggerOptionsTest, OutputsLoadOnlyIntoALoggerOfTheLayoutTheyWereSavedIn)
         EXPECT_DOUBLE_EQ(tab.FFrequencyOutput1.FPulsesPerMetre, c.PulsesPerMetre);
         EXPECT_DOUBLE_EQ(tab.FFrequencyOutput1.FDivisor, c.PulseDivisor);
         EXPECT_NEAR(tab.FFrequencyOutput1.FMaxSpeed, c.PulseMaxSpeed, 1e-9);
-        // The records before it are the same logger's and stay loaded, shown by the window.
+        EXPECT_EQ(tab.FLog.FSerialRate, c.Refused ? 4 : 2);
+        EXPECT_EQ(tab.FGPS.FKalmanVelocityLevel, c.Refused ? 5 : 3);
+        EXPECT_EQ(tab.FGPS.FKalmanPositionLevel, c.Refused ? 6 : 1);
+        // The rest of the records before it stay loaded, shown by the window.
+        EXPECT_EQ(tab.FLog.FLogRate, 5);
         EXPECT_EQ(tab.FGPS.FOptimisation, 10);
         EXPECT_EQ(Refreshes, 1);
     }
