@@ -685,16 +685,25 @@ void TModuleScan::ReadCANChannelNames()
                      : FLink.ReadMemory(ModuleTable::LogSlotAddress +
                                             uint32_t(ModuleTable::LogSlotSize * i),
                                         LogSlotNameBytes);
+            TAvailableCAN entry;
+            entry.Bit = uint8_t(32 + n);
             if (bytes.size() >= MiniNameBytes) {
-                TAvailableCAN entry;
                 entry.Name = DeviceText(bytes.left(10));
                 entry.Units = DeviceText(bytes.mid(10, 9));
                 entry.Identifier = mini || bytes.size() < LogSlotNameBytes
                                        ? QStringLiteral("N/A")
                                        : SixDigits(ScanLe32(bytes, 19));
-                entry.Bit = uint8_t(32 + n);
-                list.append(entry);
+            } else {
+                // The channel is in the stream all the same, and PC logs pair the stream's CAN
+                // values with this list by position: left out, every later channel's values
+                // would go under the name before it.
+                entry.Name = QStringLiteral("CAN %1").arg(n + 1);
+                entry.Identifier = QStringLiteral("N/A");
+                Line(QStringLiteral("No reply for the name of CAN log slot %1: shown as %2")
+                         .arg(i + 1)
+                         .arg(entry.Name));
             }
+            list.append(entry);
         }
         ++n;
     }
@@ -706,8 +715,16 @@ void TModuleScan::ReadCANChannelNames()
                 const QByteArray bytes = FLink.ReadMemory(
                     ModuleTable::InternalADNames + uint32_t(ModuleTable::InternalADStride * j),
                     InternalADNameBytes);
-                if (bytes.size() != InternalADNameBytes)
+                if (bytes.size() != InternalADNameBytes) {
+                    // Left out, the input would be missing from live windows and PC logs.
+                    const QString name = QStringLiteral("A/D %1").arg(j + 1);
+                    list.append({name, QString(), QString(), uint8_t(12 + j)});
+                    Line(QStringLiteral("No reply for the name of internal A/D channel %1: shown "
+                                        "as %2")
+                             .arg(j + 1)
+                             .arg(name));
                     continue;
+                }
                 list.append({DeviceText(bytes.left(10)), DeviceText(bytes.mid(10, 9)), QString(),
                              uint8_t(12 + j)});
             }

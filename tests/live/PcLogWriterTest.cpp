@@ -322,6 +322,41 @@ TEST_F(PcLogWriterTest, SparseCANMaskKeepsEveryColumnUnderItsName)
     EXPECT_FLOAT_EQ(r.Run.Extra[2][1], 1.25f);
 }
 
+// A channel whose name the set-up read did not get still heads its own column: the values of
+// the first streamed CAN channel stay under the first column, the second's under its name.
+TEST_F(PcLogWriterTest, AChannelWithoutItsNameKeepsItsOwnColumn)
+{
+    for (const char *first : {"", "CAN 1"}) {
+        SCOPED_TRACE(first);
+        comms.ChannelMask = 0x2;
+        comms.CANMask = 0x3;
+        comms.AvailableCAN = {{QString::fromLatin1(first), {}, QStringLiteral("N/A"), 32},
+                              {QStringLiteral("FQ 2"), QStringLiteral("Hz"), {}, 33}};
+        comms.ChannelValues[1] = 11.5f;
+        comms.ChannelValues[2] = 22.25f;
+        settings.MoveThreshold = 0;
+        writer->SetSettings(settings);
+        writer->Start();
+        Feed(10, 5);
+        Feed(11, 5);
+        writer->Stop();
+        const QByteArray text = ReadPcLog(comms.LogFilePath);
+        EXPECT_TRUE(text.endsWith("000011.00 +1.15000E+01 +2.22500E+01 \r\n"))
+            << text.toStdString();
+
+        const kvo::TReadResult r = Load(comms.LogFilePath);
+        ASSERT_EQ(r.Status, kvo::TReadStatus::Ok) << text.toStdString();
+        ASSERT_EQ(r.Run.SampleCount, 2);
+        EXPECT_EQ(r.Scan.Header.ExtraCount, 2);
+        EXPECT_EQ(r.Scan.Header.ExtraNames[1], QString::fromLatin1(first));
+        EXPECT_EQ(r.Scan.Header.ExtraNames[2], QStringLiteral("FQ 2"));
+        EXPECT_EQ(r.Scan.Header.ExtraUnits[2], QStringLiteral("Hz"));
+        ASSERT_GE(r.Run.Extra[2].size(), 2u);
+        EXPECT_FLOAT_EQ(r.Run.Extra[1][1], 11.5f);
+        EXPECT_FLOAT_EQ(r.Run.Extra[2][1], 22.25f);
+    }
+}
+
 // Channel names and units come from the logger's set-up, which the user types, and the logger
 // line from the logger. A "[" in any of them starts a section when the log is loaded, so an
 // analog or CAN channel "Oil [bar]" made the whole log unreadable, a unit "[C]" took the units

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -244,6 +245,58 @@ TEST_F(ExchangeFixture, TheSummaryLeavesTheStreamsChannelListAsItWas)
             EXPECT_EQ(Type.Modules[0].Serial, QStringLiteral("001002"));
         }
         Setup->Close();
+    }
+}
+
+// PC logs pair the stream's CAN values with the channel list by position, and live windows
+// find an internal A/D input by its entry: a name read that goes unanswered must still leave
+// an entry for its channel, or a CAN column is written under the next channel's name.
+TEST_F(ExchangeFixture, AnUnansweredNameReadStillListsItsChannel)
+{
+    struct TCase {
+        const char *Name;
+        uint8_t Family;
+        uint32_t Lost; // the address of the name read that goes unanswered
+        std::vector<std::string> Channels;
+    } cases[] = {
+        {"CAN slot, DX II", 0, 1536, {"CAN 1 32", "FQ 2 33"}},
+        {"CAN slot, DX3", 1, 1562, {"FQ 1 32", "CAN 2 33", "Brake 12", " 13", "Yaw Rate 18"}},
+        {"internal A/D, DX3", 1, 3948, {"FQ 1 32", "FQ 2 33", "A/D 1 12", " 13", "Yaw Rate 18"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(c.Family));
+        Sim.Setup().Modules = {TSimModule::Make(17, 1002)};
+        SetLogSlot(0, "FQ 1", 1002, 0);
+        SetLogSlot(1, "FQ 2", 1002, 1);
+        SetCANMasks(3, 3);
+        Type = TDAXOType();
+        Live.AvailableCAN.clear();
+        Live.StreamReady = 0;
+        MakeSetup();
+        Sim.SetStreaming(true);
+        // The bus scan reads the names once before the read that makes the list.
+        int reads = 0;
+        const auto silence =
+            QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [&](const QByteArray &f) {
+                if (uint8_t(f[0]) == TDAXOCommands.BlockRead &&
+                    DaxoFrames::AddressFromBytes(f.mid(2, 3)) == c.Lost && ++reads == 2)
+                    Sim.Faults().MissingReplies = 1;
+            });
+        Setup->ReadSetup(ReadSetupCANNames);
+        QObject::disconnect(silence);
+        ASSERT_EQ(reads, 2);
+        ASSERT_TRUE(Setup->Closed());
+        std::vector<std::string> channels;
+        for (const TAvailableCAN &e : Live.AvailableCAN)
+            channels.push_back(QStringLiteral("%1 %2").arg(e.Name).arg(e.Bit).toStdString());
+        EXPECT_EQ(channels, c.Channels);
+        EXPECT_TRUE(Live.StreamReady);
+        const QStringList log = LogFile(ReadSetupCANNames);
+        EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("No reply for the name of"));
+        })) << log.join(QLatin1Char('\n')).toStdString();
+        Notes.Notices.clear();
     }
 }
 
