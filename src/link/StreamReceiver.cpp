@@ -161,6 +161,7 @@ void TStreamReceiver::PortStateChanged()
     FSampleBroken = false;
     FLastValidMs = -1;
     ForgetSteadyRate(); // another logger may be on the new connection
+    FNamesReadRetried = false;
 }
 
 void TStreamReceiver::Stop()
@@ -171,6 +172,7 @@ void TStreamReceiver::Stop()
     FSampleBroken = false;
     FComms.BytesWaiting = 0;
     ForgetSteadyRate();
+    FNamesReadRetried = false;
     if (FInside)
         FStopped = true; // the running loop owns the framer's bytes; it drops them and ends
     else
@@ -314,11 +316,20 @@ void TStreamReceiver::HandleMainPacket(const TStreamPacket &packet)
 void TStreamReceiver::ReadLoggerChannels()
 {
     qCInfo(lcStream) << "stream running: reading the logger's channel names";
-    if (TLoggerSetupService *setup = Setup ? Setup->EnsureLoggerSetup() : nullptr) {
+    TLoggerSetupService *setup = Setup ? Setup->EnsureLoggerSetup() : nullptr;
+    if (setup) {
         setup->ReadSetup(ReadSetupCANNames);
         FDropBuffered = true;
     }
-    FComms.StreamReady = 1;
+    // A read that did not get the names (a lost reply) goes again after the next packets, as
+    // at a stream start. Once only: a logger that never answers must not have the stream stopped
+    // for another read every few packets; its channel list then stays as it was.
+    if (setup && !FComms.StreamReady && !FNamesReadRetried) {
+        qCInfo(lcStream) << "channel names not read: reading them again";
+        FNamesReadRetried = true;
+    } else {
+        FComms.StreamReady = 1;
+    }
     TMessageHub::Instance().Send(WM_CHANNELSCHANGED);
 }
 
@@ -683,6 +694,7 @@ void TStreamReceiver::SilenceTimeout()
     FSilenceTimer.start(FSilenceMs); // and again while the silence lasts
     FComms.CANPacketsSeen = 0;
     FComms.PacketsSinceSilence = 0;
+    FNamesReadRetried = false;
     FModel.SplitInfo.ReferenceSet = 0;
     TMessageHub::Instance().Send(WM_NOCOMMS);
     FComms.SetCentreLineDeviation(0);

@@ -10,7 +10,8 @@
 // threshold. Two seconds without data send WM_NOCOMMS, again every two seconds. The eleventh
 // main packet after the stream starts or resumes is not decoded but starts the automatic read
 // of the logger's channel names through the set-up subsystem's seam (`Setup`; never in
-// telemetry mode), then WM_CHANNELSCHANGED.
+// telemetry mode), then WM_CHANNELSCHANGED. A read that leaves the names unknown runs once more
+// after the next ten packets.
 //
 // A packet that fails its CRC is counted and changes nothing else: the values of the last good
 // packet stay, and the sample it belonged to is not announced, logged or relayed, so no
@@ -128,6 +129,8 @@ private:
     bool FInside = false;
     bool FDropBuffered = false;
     bool FStopped = false;
+    // The channel-name read of this stream start left the names unknown and was run again.
+    bool FNamesReadRetried = false;
     // The sample being assembled: its main packet was decoded, and no packet of it failed.
     bool FMainDecoded = false;
     bool FSampleBroken = false;

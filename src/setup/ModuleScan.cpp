@@ -670,6 +670,12 @@ void TModuleScan::ReadCANChannelNames()
 {
     ReadModuleList();
     Step(SetupText("IDS_READING_CAN_NAMES"));
+    if (!ChannelMasksKnown(FInfo)) {
+        // A list built from masks that were not read would be empty, and marked known the
+        // stream would never read it again: its CAN channels would be gone for the session.
+        Line(QStringLiteral("Channel masks not read: the channel list is left as it was"));
+        return;
+    }
     QVector<TAvailableCAN> list;
     const bool mini = FKind.Family == 8;
     int n = 0;

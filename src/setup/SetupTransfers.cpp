@@ -441,6 +441,11 @@ bool TSetupTransfers::TransferSettings(bool read)
 
 // --- Channel masks -------------------------------------------------------------------------
 
+bool ChannelMasksKnown(const TDAXO_Info &info)
+{
+    return info.FChannelsChanged || info.FUnreadBlocks.count(Address::ChannelMasks) == 0;
+}
+
 bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
 {
     if (FKind.SkipsLogSettings())

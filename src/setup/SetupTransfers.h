@@ -44,6 +44,10 @@ struct TLoggerKind {
     bool HasExtendedFlag() const;
 };
 
+// Whether the model's channel masks stand for what the logger streams: not after their read
+// failed in this exchange (they stand at none then), until the module channels are rewritten.
+bool ChannelMasksKnown(const TDAXO_Info &info);
+
 namespace SetupCodes
 {
 // Log rate of the loggers that store a decimation code: index 0..5 as code 0, 1, 3, 9, 19,

@@ -649,6 +649,7 @@ TEST_F(StreamReceiverTest, EleventhMainPacketStartsTheSetupReadOnce)
     TFakeLoggerSetup setup(setupSeams);
     setup.OnRead = [&] {
         EXPECT_EQ(comms.Time, 45000.09); // the tenth packet was the last decoded
+        comms.StreamReady = 1;           // as the read does once it has the names
     };
     for (int i = 0; i < 10; ++i)
         Feed(Basic(4500000 + i) + EmptyCAN());
@@ -675,6 +676,41 @@ TEST_F(StreamReceiverTest, EleventhMainPacketStartsTheSetupReadOnce)
     for (int i = 0; i < 12; ++i)
         Feed(Basic(4600000 + i) + EmptyCAN());
     EXPECT_EQ(setup.Modes.size(), 1u);
+}
+
+// A read that did not get the names (a lost reply) leaves them unknown: the stream reads them
+// again once, ten packets later. A logger that never gives them must not have its stream
+// stopped for a read every eleven packets: after the second read every packet is decoded.
+TEST_F(StreamReceiverTest, ANamesReadThatLeavesThemUnknownRunsOnceMore)
+{
+    const struct {
+        const char *Name;
+        std::vector<bool> Known; // what each read leaves
+        size_t Reads;
+    } cases[] = {
+        {"the first read gets them", {true}, 1},
+        {"the second read gets them", {false, true}, 2},
+        {"no read gets them", {false, false, false}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        receiver.PortStateChanged(); // a new connection
+        comms.StreamReady = 0;
+        comms.PacketsSinceSilence = 0;
+        TFakeLoggerSetup setup(setupSeams);
+        setup.OnRead = [&] {
+            // As the set-up read: it starts the count again, and the names are known only when
+            // it got them.
+            const size_t read = setup.Modes.size() - 1;
+            comms.PacketsSinceSilence = 0;
+            comms.StreamReady = read < c.Known.size() && c.Known[read] ? 1 : 0;
+        };
+        for (int i = 0; i < 60; ++i)
+            Feed(Basic(4500000 + i) + EmptyCAN());
+        EXPECT_EQ(setup.Modes.size(), c.Reads);
+        EXPECT_EQ(comms.StreamReady, 1);
+        EXPECT_EQ(comms.Time, 45000.59);
+    }
 }
 
 TEST_F(StreamReceiverTest, TelemetryModeNeverReadsTheSetup)

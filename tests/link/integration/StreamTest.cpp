@@ -254,6 +254,7 @@ TEST_F(StreamOverPty, EleventhMainPacketStartsTheSetupReadOutsideTelemetryMode)
             EXPECT_FALSE(sim->Streaming());
             quietOK += commands.SetCommandMode(0);
             comms.SetCommandSession(0);
+            comms.StreamReady = 1; // the names were read
         };
         TStreamFormat format;
         format.RateHz = 50;

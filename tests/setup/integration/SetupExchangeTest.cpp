@@ -300,6 +300,66 @@ TEST_F(ExchangeFixture, AnUnansweredNameReadStillListsItsChannel)
     }
 }
 
+// Masks whose read went unanswered stand at none in the model. A channel list built from them
+// would be empty and, marked known, would never be read again: the stream's CAN channels gone
+// from live windows and PC logs for the session. The list stays as it was and the names stay
+// unknown, so the stream reads them again; a read that gets the masks fills the list.
+TEST_F(ExchangeFixture, AnUnansweredMaskReadLeavesTheChannelListToTheNextRead)
+{
+    auto channels = [this] {
+        std::vector<std::string> out;
+        for (const TAvailableCAN &e : Live.AvailableCAN)
+            out.push_back(QStringLiteral("%1 %2").arg(e.Name).arg(e.Bit).toStdString());
+        return out;
+    };
+    const std::vector<std::string> before{"FQ 1 32"};
+    for (const uint8_t mode : {ReadSetupCANNames, ReadSetupForWindow}) {
+        SCOPED_TRACE(mode == ReadSetupForWindow ? "set-up window" : "the stream's names read");
+        Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+        Sim.Setup().Modules = {TSimModule::Make(17, 1002)};
+        SetLogSlot(0, "FQ 1", 1002, 0);
+        SetLogSlot(1, "FQ 2", 1002, 1);
+        SetCANMasks(3, 3);
+        Type = TDAXOType();
+        Live.AvailableCAN = {{QStringLiteral("FQ 1"), QStringLiteral("V"), QString(), 32}};
+        Live.StreamReady = 1;
+        MakeSetup();
+        Sim.SetStreaming(true);
+        const auto silence =
+            QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [&](const QByteArray &f) {
+                if (uint8_t(f[0]) == TDAXOCommands.BlockRead &&
+                    DaxoFrames::AddressFromBytes(f.mid(2, 3)) == 66)
+                    Sim.Faults().MissingReplies = 1;
+            });
+        Setup->ReadSetup(mode);
+        QObject::disconnect(silence);
+        if (mode == ReadSetupForWindow) {
+            ASSERT_FALSE(Setup->Closed());
+            EXPECT_EQ(channels(), before);
+            EXPECT_FALSE(Live.StreamReady);
+            Setup->Transfers().TransferLogChannels(false, true);
+            Setup->WriteSetup();
+            Setup->Close();
+            // The logger goes on logging and streaming both channels.
+            EXPECT_EQ(Sim.Memory(70, 4), QByteArray::fromHex("03000000"));
+            EXPECT_EQ(Sim.Memory(78, 4), QByteArray::fromHex("03000000"));
+        }
+        ASSERT_TRUE(Setup->Closed());
+        EXPECT_EQ(channels(), before);
+        EXPECT_FALSE(Live.StreamReady);
+        Notes.Notices.clear();
+
+        // The stream's next read.
+        MakeSetup();
+        Sim.SetStreaming(true);
+        Setup->ReadSetup(ReadSetupCANNames);
+        ASSERT_TRUE(Setup->Closed());
+        EXPECT_EQ(channels(), (std::vector<std::string>{"FQ 1 32", "FQ 2 33"}));
+        EXPECT_TRUE(Live.StreamReady);
+        EXPECT_TRUE(Notes.Notices.isEmpty());
+    }
+}
+
 TEST_F(ExchangeFixture, AReadWhileAnotherExchangeRunsSendsNothing)
 {
     QFile::remove(TSetupLogFile::FolderFor(Program) + QStringLiteral("/Summary.log"));
