@@ -588,6 +588,9 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
         Grids = readFrom;
         return failed();
     };
+    // Marked before the first write: one whose reply is lost may still have landed.
+    if (FInfo.FChannelsChanged)
+        FInfo.FCANSlotsRewritten = true;
     for (int slot = 1; slot <= TDAXO_Info::ModuleSlots && k < ModuleTable::LogSlotCount; ++slot) {
         const THalvernModule &module = *FInfo.Module(slot);
         std::vector<TModuleGridRow> &rows = Grids[size_t(slot - 1)];

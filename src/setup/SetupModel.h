@@ -304,6 +304,11 @@ public:
     uint8_t FMaxCANChannels = DefaultMaxCANChannels;
     uint8_t FStandardChannelCount = DefaultStandardChannelCount;
     uint8_t FChannelsChanged = 0;
+    // Set once this exchange wrote or cleared the CAN log slots. The RAM's records were logged
+    // with the slots as read, and the channels-changed flag does not keep that (the module tabs
+    // rebuilt by a rescan clear it, and the CAN mask may read as before with other channels in
+    // its slots): only the logged-memory check, once it finds the RAM empty, clears it.
+    bool FCANSlotsRewritten = false;
     TSelectedChannel FSelectedChannel;
     TDAXO3LogOptions FLogOptions;
     TSetupTabInfo FSetupTabInfo;

@@ -532,14 +532,17 @@ std::optional<uint32_t> TSetupTransfers::LoggedMemoryPointer()
 
 bool TSetupTransfers::CheckLoggedMemory()
 {
-    if (!FInfo.FChannelsChanged && FInfo.FLogChannels == FInfo.FLogChannelsRead)
+    if (!FInfo.FChannelsChanged && !FInfo.FCANSlotsRewritten &&
+        FInfo.FLogChannels == FInfo.FLogChannelsRead)
         return true;
     // Only an emptied RAM settles the change: while the old records stay (the download the
     // user asked for failed) the next close must check again, or a change of module channels
     // alone would let the new masks stand over records logged with the old ones.
     const bool settled = OldRecordsGone();
-    if (settled)
+    if (settled) {
         FInfo.FChannelsChanged = 0;
+        FInfo.FCANSlotsRewritten = false;
+    }
     return settled;
 }
 

@@ -805,14 +805,14 @@ TEST_F(SetupTransfersTest, ChangedChannelsNeedAnEmptyLoggerMemory)
     const TLoggerKind dx2{.Family = 0, .UnitType = 1};
     const uint32_t pointer = 0x110801;
     int clears = 0;
-    auto run = [&](bool clearsMemory) {
+    auto run = [&](bool clearsMemory, uint8_t channelsChanged = 1) {
         auto transfers = Transfers(dx2);
         transfers.ClearLoggedMemory = [&, clearsMemory] {
             ++clears;
             if (clearsMemory)
                 Link.Poke(pointer, Bytes("000000"));
         };
-        Info.FChannelsChanged = 1;
+        Info.FChannelsChanged = channelsChanged;
         return transfers.TransferLogChannels(false, true);
     };
 
@@ -827,6 +827,16 @@ TEST_F(SetupTransfersTest, ChangedChannelsNeedAnEmptyLoggerMemory)
     Link.Poke(pointer, Bytes("000100"));
     EXPECT_FALSE(run(false)); // the user kept the data
     EXPECT_EQ(Info.FChannelsChanged, 1) << "the next close looks again";
+
+    // CAN log slots rewritten, the flag cleared since (a rescan builds the module tabs again):
+    // the memory is still looked at, close after close, until it is found empty.
+    Info.FCANSlotsRewritten = true;
+    EXPECT_FALSE(run(false, 0));
+    EXPECT_TRUE(Info.FCANSlotsRewritten) << "the next close looks again";
+    EXPECT_EQ(clears, 3);
+    EXPECT_TRUE(run(true, 0));
+    EXPECT_EQ(clears, 4);
+    EXPECT_FALSE(Info.FCANSlotsRewritten);
 
     // Channels as read: no look at the memory at all.
     Link.Reads.clear();

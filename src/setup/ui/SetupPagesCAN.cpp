@@ -69,6 +69,8 @@ void TSetupPages::DeleteCANSettings()
 {
     TDAXO_Info &info = FSetup.Info;
     FCANTools->ShowProgress(CANConfigText("IDS_DELETECAN"), CanLogSlots::Bytes);
+    // Even a clear that stops part way has changed slots the RAM's records were logged with.
+    info.FCANSlotsRewritten = true;
     const bool cleared =
         ClearCANLogSlots(FSetup.Link(), [this](int done) { FCANTools->SetProgress(done); });
     FCANTools->HideProgress();

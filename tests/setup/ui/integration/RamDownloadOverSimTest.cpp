@@ -64,14 +64,16 @@ class RamToolbarTest : public PlacedSetupWindowTest
 protected:
     // A logger of the family whose masks log the channels above, with n records in its RAM
     // and the logged length given.
-    void Logger(int family, int records, uint32_t length, uint32_t logMask = kLogMask)
+    void Logger(int family, int records, uint32_t length, uint32_t logMask = kLogMask,
+                uint32_t canMask = kCANMask)
     {
         Sim.ApplyPersonality(TSimPersonality::ForFamily(family));
         Sim.SetMemory(66, Le32(logMask));
         SetLogSlot(0, "FQ 1", 1002, 0);
-        SetLogSlot(2, "FQ 3", 1002, 2);
-        SetCANMasks(kCANMask, kCANMask);
-        Sim.LoadRAM(SimRamImage(logMask, kCANMask, records), length);
+        if (canMask & (1u << 2))
+            SetLogSlot(2, "FQ 3", 1002, 2);
+        SetCANMasks(canMask, canMask);
+        Sim.LoadRAM(SimRamImage(logMask, canMask, records), length);
         MakeSetup();
     }
     // Ends an exchange without its write, so the next case starts a new one.
@@ -520,6 +522,74 @@ TEST_F(RamToolbarTest, ADownloadOfferedByTheChannelWriteIsSavedBeforeTheExchange
     CloseWith(window);
     EXPECT_TRUE(Setup->Closed());
     EXPECT_EQ(Sim.RAMClears(), 1) << "cleared once";
+}
+
+// Delete Settings, and a ReScan after the Log ticks changed, write the CAN log slots before
+// the close, and the modules found again leave the ticks as the logger now has them. The RAM's
+// records were still logged with the slots as read, even where the CAN mask reads as before
+// (another channel in the same slot): the close clears them, or the logger logs the new
+// layout behind them and a later download decodes them with it.
+TEST_F(RamToolbarTest, CANLogSlotsRewrittenInTheWindowClearTheRAMAtTheClose)
+{
+    const struct {
+        const char *What;
+        uint32_t CANMask; // as read
+        std::function<void(TDAXOIISetup_Form *)> Change;
+        uint32_t CANMaskWritten;
+        QByteArray FirstSlot;
+    } cases[] = {
+        {"Delete Settings", kCANMask,
+         [this](TDAXOIISetup_Form *w) { Find<QPushButton>(w, "DeleteCAN_Item")->click(); }, 0,
+         QByteArray(4, '\0')},
+        {"FQ 1 unticked, then ReScan", kCANMask,
+         [this](TDAXOIISetup_Form *w) {
+             TChannelGridModel *module = w->ModuleModel(1);
+             ASSERT_NE(module, nullptr);
+             ASSERT_TRUE(module->setData(module->index(1, TChannelGridModel::LogColumn),
+                                         Qt::Unchecked, Qt::CheckStateRole));
+             Find<QPushButton>(w, "Rescan_Item")->click();
+         },
+         0b1, "FQ 3"},
+        {"FQ 1 swapped for FQ 2, then ReScan: the mask as read", 0b1,
+         [this](TDAXOIISetup_Form *w) {
+             TChannelGridModel *module = w->ModuleModel(1);
+             ASSERT_NE(module, nullptr);
+             ASSERT_TRUE(module->setData(module->index(1, TChannelGridModel::LogColumn),
+                                         Qt::Unchecked, Qt::CheckStateRole));
+             ASSERT_TRUE(module->setData(module->index(2, TChannelGridModel::LogColumn),
+                                         Qt::Checked, Qt::CheckStateRole));
+             Find<QPushButton>(w, "Rescan_Item")->click();
+         },
+         0b1, "FQ 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Sim.Setup().Modules = {TSimModule::Make(17, 1002)};
+        Sim.SetMemory(1536, QByteArray(832, '\0'));
+        Logger(0, 10, 10 * kRecordBytes, kLogMask, c.CANMask);
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        Notes.Notices.clear();
+        const int clears = Sim.RAMClears();
+        c.Change(window);
+        ASSERT_EQ(Sim.Memory(1536, 4), c.FirstSlot) << "the slots were rewritten";
+        ASSERT_EQ(Sim.RAMLength(), uint32_t(10 * kRecordBytes));
+
+        Notes.Answers = {TAnswer::No}; // no download first
+        Sim.ClearFrames();
+        CloseWith(window);
+        EXPECT_NE(Tokens(Sim.Frames()).find("R1116161/3"), std::string::npos)
+            << "the logged length was never looked at";
+        const QStringList questions = Notes.Texts(TRecordingNotifier::TKind::Question);
+        EXPECT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions.value(0).startsWith(
+            QStringLiteral("Log settings have changed\r\nRAM needs to be cleared")));
+        EXPECT_EQ(Sim.RAMClears(), clears + 1);
+        EXPECT_EQ(Sim.RAMLength(), 0u);
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_EQ(Sim.Memory(70, 4), Le32(c.CANMaskWritten));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The RAM is the only copy of what was logged: a download the user asked for that brings
