@@ -469,18 +469,8 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
     }
 
     Step("IDS_SETLOGCHANNELS");
-    // The slots are about to be rewritten while the RAM may still hold what was logged under
-    // them, and the download offered next (or later from the window) names its channels after
-    // the slots it was logged with.
-    const bool keepsRAM = FKind.Family == 0 || FKind.Family == 3 || FKind.Family == 4;
-    if (keepsRAM && FInfo.FChannelsChanged && !FInfo.FCANLogLabelsRead) {
-        TRamTransfer ram(FLink);
-        std::array<TCANSlotLabel, 32> labels;
-        for (int slot = 1; slot <= 32 && !FLink.Aborted(); ++slot)
-            if (FInfo.FCANLogChannelsRead & (1u << (slot - 1)))
-                labels[size_t(slot - 1)] = ram.CANSlotLabel(slot);
-        FInfo.FCANLogLabelsRead = labels;
-    }
+    if (FInfo.FChannelsChanged)
+        KeepCANSlotLabels();
     const bool slotsWritten = !WriteCANLogChannels || WriteCANLogChannels(checkMemory);
     bool masksWritten = true;
     // Rewritten slots need the CAN log mask that names them, whatever the rest of the block.
@@ -519,6 +509,22 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
     // yet: the set-up stays open and the next write rewrites the slots and the masks.
     FInfo.FChannelsChanged = changed;
     return false;
+}
+
+void TSetupTransfers::KeepCANSlotLabels()
+{
+    // The slots are about to be rewritten while the RAM may still hold what was logged under
+    // them, and the download offered next (or later from the window) names its channels after
+    // the slots it was logged with.
+    const bool keepsRAM = FKind.Family == 0 || FKind.Family == 3 || FKind.Family == 4;
+    if (!keepsRAM || FInfo.FCANLogLabelsRead)
+        return;
+    TRamTransfer ram(FLink);
+    std::array<TCANSlotLabel, 32> labels;
+    for (int slot = 1; slot <= 32 && !FLink.Aborted(); ++slot)
+        if (FInfo.FCANLogChannelsRead & (1u << (slot - 1)))
+            labels[size_t(slot - 1)] = ram.CANSlotLabel(slot);
+    FInfo.FCANLogLabelsRead = labels;
 }
 
 std::optional<uint32_t> TSetupTransfers::LoggedMemoryPointer()

@@ -97,6 +97,10 @@ public:
     // the logger holds no data of the old channel set. False on a failed read or check, and
     // on a CAN log slot or masks the logger did not take (unless aborted).
     bool TransferLogChannels(bool read, bool checkMemory);
+    // Takes the names and units of the CAN log slots as read into FCANLogLabelsRead, unless
+    // they were taken already, on the loggers whose RAM outlives the set-up; run before
+    // anything rewrites or clears the slots.
+    void KeepCANSlotLabels();
     void TransferLogRate(bool read);
     void TransferStopDelay(bool read);
     void TransferCANBusMode(bool read);

@@ -69,6 +69,7 @@ void TSetupPages::DeleteCANSettings()
 {
     TDAXO_Info &info = FSetup.Info;
     FCANTools->ShowProgress(CANConfigText("IDS_DELETECAN"), CanLogSlots::Bytes);
+    FSetup.Transfers().KeepCANSlotLabels();
     // Even a clear that stops part way has changed slots the RAM's records were logged with.
     info.FCANSlotsRewritten = true;
     const bool cleared =

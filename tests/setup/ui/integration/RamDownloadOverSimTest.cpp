@@ -998,4 +998,45 @@ TEST_F(RamToolbarTest, ADownloadOfferedByTheChannelWriteKeepsTheLoggedChannelNam
     CloseWith(window);
 }
 
+// Delete Settings clears the CAN log slots at once, before anything else rewrites them: a
+// download afterwards, from the tool bar or the one the close offers, still names each CAN
+// channel as it was logged, and its values stay under it.
+TEST_F(RamToolbarTest, ADownloadAfterDeleteSettingsKeepsTheLoggedChannelNames)
+{
+    for (const bool offeredByTheClose : {false, true}) {
+        SCOPED_TRACE(offeredByTheClose ? "offered by the close" : "from the tool bar");
+        Sim.Setup().Modules = {TSimModule::Make(17, 1002)};
+        Logger(0, 10, 10 * kRecordBytes);
+        TDAXOIISetup_Form *window = Open();
+        ASSERT_NE(window, nullptr);
+        Find<QPushButton>(window, "DeleteCAN_Item")->click();
+        ASSERT_EQ(Sim.Memory(1536, 832), QByteArray(832, '\0'));
+        Notes.Notices.clear();
+        if (offeredByTheClose) {
+            Notes.Answers = {TAnswer::Yes}; // download first
+            CloseWith(window);
+        } else {
+            Find<QAction>(window, "Download_Item")->trigger();
+        }
+        ASSERT_NE(KVO_File_Routines, nullptr);
+        const TGlobalVariables &model = *GlobalVariables;
+        EXPECT_EQ(model.FileData.SampleCount[1], 10);
+        for (const auto &[id, label] : {std::pair{301, "FQ 1|V"}, std::pair{303, "FQ 3|V"}}) {
+            const TCANChannelData *extra = model.CANChannel(id);
+            EXPECT_EQ((extra->Name + QLatin1Char('|') + extra->Units).toStdString(), label) << id;
+        }
+        const TSimRamSample first = SimRamSampleAt(0);
+        EXPECT_FLOAT_EQ(model.CANChannel(303)->Values[1][0],
+                        float(first.CANMantissa[2] * std::pow(10.0, first.CANExponent[2] - 4)));
+        CloseFileRoutines();
+        if (offeredByTheClose) {
+            CloseWith(window);
+            EXPECT_TRUE(Setup->Closed());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            Discard(window);
+        }
+    }
+}
+
 } // namespace
