@@ -366,11 +366,7 @@ void TRepGenSetup::Build()
     auto *repeat =
         qobject_cast<QComboBox *>(Control(QStringLiteral("ContinuousTesting_RadioGroup")));
     auto *repeatEdit = qobject_cast<QLineEdit *>(Control(QStringLiteral("Repeat_Edit")));
-    connect(repeat, &QComboBox::currentIndexChanged, this, [repeatEdit](int i) {
-        repeatEdit->setEnabled(i == 1);
-        if (i == 0)
-            repeatEdit->setText(QStringLiteral("1"));
-    });
+    connect(repeat, &QComboBox::currentIndexChanged, this, &TRepGenSetup::FollowRepeatChoice);
     connect(repeatEdit, &QLineEdit::textEdited, this, [repeatEdit](const QString &t) {
         bool ok = false;
         if (t.toInt(&ok) < 1 && ok)
@@ -444,6 +440,14 @@ bool TRepGenSetup::ChooseAutoSaveName(const QString &fileName)
     return true;
 }
 
+void TRepGenSetup::FollowRepeatChoice()
+{
+    const bool repeated = ControlText("ContinuousTesting_RadioGroup") == QLatin1String("1");
+    Control(QStringLiteral("Repeat_Edit"))->setEnabled(repeated);
+    if (!repeated)
+        SetControlText("Repeat_Edit", QStringLiteral("1"));
+}
+
 void TRepGenSetup::RecordToControls()
 {
     FLoading = true;
@@ -451,6 +455,9 @@ void TRepGenSetup::RecordToControls()
     const TSetupForm &form = FShown;
     for (auto it = form.begin(); it != form.end(); ++it)
         SetControlText(it.key(), it.value());
+    // The choice may already have been shown, and the count is filled in after it, so the
+    // choice's rule is not left to its change alone.
+    FollowRepeatChoice();
     FRowCountEdit->setText(QString::number(FRowCount));
     FLoading = false;
     FChanged = false;

@@ -499,3 +499,48 @@ TEST(RepGenSetup, SpeedColumnBoundsAndTheGeneratorsInputsRefuseAMinusSign)
         EXPECT_EQ(edit->text().toStdString(), "12.5") << e.Edit;
     }
 }
+
+// A continuous test never reads its repeat count: the dialog shows it as a disabled "1", whether
+// the definition came with the dialog or through "Load Set-Up", and a repeated test shows its own
+// count open to editing.
+TEST(RepGenSetup, TheRepeatCountIsOpenOnlyForARepeatedTest)
+{
+    const struct {
+        const char *Case;
+        bool OpenedContinuous;
+        bool LoadedContinuous; // the definition a load brings: the one that counts
+        bool Load;
+    } cases[] = {
+        {"opened continuous", true, true, false},
+        {"opened repeated", false, false, false},
+        {"continuous loaded over repeated", false, true, true},
+        {"continuous loaded over continuous", true, true, true},
+        {"repeated loaded over continuous", true, false, true},
+    };
+    for (const auto &k : cases) {
+        TTestConditions c = Sample();
+        c.ContinuousTesting = k.OpenedContinuous;
+        c.RepeatCount = 4;
+        TRepGenSetup dialog(c, 1500, KmhMetres());
+        if (k.Load) {
+            dialog.OnLoad = [&c, &k](int &) {
+                c.ContinuousTesting = k.LoadedContinuous;
+                c.RepeatCount = 4;
+                return true;
+            };
+            dialog.Load_ItemClick();
+        }
+        QWidget *edit = dialog.Control(QStringLiteral("Repeat_Edit"));
+        ASSERT_NE(edit, nullptr) << k.Case;
+        EXPECT_EQ(edit->isEnabled(), !k.LoadedContinuous) << k.Case;
+        EXPECT_EQ(dialog.ControlText("Repeat_Edit"),
+                  k.LoadedContinuous ? QStringLiteral("1") : QStringLiteral("4"))
+            << k.Case;
+        if (!k.Load) {
+            EXPECT_FALSE(dialog.Changed()) << k.Case;
+        }
+        ASSERT_TRUE(dialog.ApplyToRecord()) << k.Case;
+        EXPECT_EQ(c.RepeatCount, k.LoadedContinuous ? 1 : 4) << k.Case;
+        EXPECT_EQ(c.ContinuousTesting, k.LoadedContinuous) << k.Case;
+    }
+}
