@@ -5,6 +5,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -382,6 +384,13 @@ std::optional<int> SetupRowCount(const QString &text)
     if (!v)
         return std::nullopt;
     return std::clamp(*v, 100, 15000);
+}
+
+int SteppedRepeatCount(const QString &text, int step)
+{
+    const std::int64_t count = ParseInt(QStringView(text).trimmed()).value_or(1);
+    return static_cast<int>(
+        std::clamp<std::int64_t>(count + step, 1, std::numeric_limits<int>::max()));
 }
 
 int AutoSaveFormatOf(const QString &extension)

@@ -63,6 +63,9 @@ QString FormToRecord(const TSetupForm &form, TTestConditions &conditions, TSetup
 
 // The row-count edit: 100..15000 rows (the report's last row index + 1); empty when not a number.
 std::optional<int> SetupRowCount(const QString &text);
+// The repeat count one arrow step (`step` +1 or -1) from the edit's text: a text that is not a
+// count stands for 1, and the count stays within 1 and the largest integer.
+int SteppedRepeatCount(const QString &text, int step);
 // ".txt" 0 ... ".doc" 4, -1 for any other text.
 int AutoSaveFormatOf(const QString &extension);
 QString AutoSaveExtensionOf(int format);

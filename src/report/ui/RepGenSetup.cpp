@@ -24,7 +24,10 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace
 {
@@ -270,6 +273,20 @@ void TRepGenSetup::Build()
             form->addRow(f.Kind == TSetupKind::Check || caption == name ? QString() : caption, row);
         }
         row->addWidget(w);
+        if (name == QLatin1String("Repeat_Edit")) {
+            auto *edit = qobject_cast<QLineEdit *>(w);
+            for (const auto &[arrowName, arrow, step] :
+                 {std::tuple{"Repeat_Up", Qt::UpArrow, 1},
+                  std::tuple{"Repeat_Down", Qt::DownArrow, -1}}) {
+                auto *button = new QToolButton(parent);
+                button->setObjectName(QLatin1String(arrowName));
+                button->setArrowType(arrow);
+                row->addWidget(button);
+                connect(button, &QToolButton::clicked, this, [edit, step = step] {
+                    edit->setText(QString::number(SteppedRepeatCount(edit->text(), step)));
+                });
+            }
+        }
         if (f.Unit != TSetupUnit::None) {
             rowUnit = f.Unit;
             rowUnitFields << name;
@@ -444,6 +461,8 @@ void TRepGenSetup::FollowRepeatChoice()
 {
     const bool repeated = ControlText("ContinuousTesting_RadioGroup") == QLatin1String("1");
     Control(QStringLiteral("Repeat_Edit"))->setEnabled(repeated);
+    for (const char *arrow : {"Repeat_Up", "Repeat_Down"})
+        findChild<QToolButton *>(QLatin1String(arrow))->setEnabled(repeated);
     if (!repeated)
         SetControlText("Repeat_Edit", QStringLiteral("1"));
 }

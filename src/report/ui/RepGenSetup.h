@@ -88,7 +88,8 @@ private:
     void Build();
     QWidget *MakeControl(const TSetupField &field, QWidget *parent);
     void RecordToControls();
-    // The repeat count is open only for a repeated test; a continuous one shows "1".
+    // The repeat count and its arrows are open only for a repeated test; a continuous one shows
+    // "1".
     void FollowRepeatChoice();
     QLabel *MakeUnitLabel(TSetupUnit unit, QWidget *parent);
 

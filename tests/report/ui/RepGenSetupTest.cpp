@@ -6,6 +6,7 @@
 #include "platform/widgets/NumericalEdit.h"
 #include "report/SetupForm.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -542,5 +543,52 @@ TEST(RepGenSetup, TheRepeatCountIsOpenOnlyForARepeatedTest)
         ASSERT_TRUE(dialog.ApplyToRecord()) << k.Case;
         EXPECT_EQ(c.RepeatCount, k.LoadedContinuous ? 1 : 4) << k.Case;
         EXPECT_EQ(c.ContinuousTesting, k.LoadedContinuous) << k.Case;
+    }
+}
+
+// The arrows beside the repeat count step it from what the edit holds, a text that is not a
+// count standing for 1, and never below 1; they are open only with the edit.
+TEST(RepGenSetup, TheRepeatCountsArrowsStepItFromTheEditsText)
+{
+    TTestConditions c = Sample();
+    TRepGenSetup dialog(c, 1500, KmhMetres());
+    auto *edit = qobject_cast<QLineEdit *>(dialog.Control(QStringLiteral("Repeat_Edit")));
+    auto *up = dialog.findChild<QAbstractButton *>(QStringLiteral("Repeat_Up"));
+    auto *down = dialog.findChild<QAbstractButton *>(QStringLiteral("Repeat_Down"));
+    ASSERT_TRUE(edit && up && down);
+    EXPECT_TRUE(Beside(up, edit) && Beside(down, edit));
+    const struct {
+        const char *Text;
+        QAbstractButton *Arrow;
+        const char *After;
+    } steps[] = {
+        {"1", down, "1"}, {"abc", up, "2"}, {"abc", down, "1"}, {"4", up, "5"},
+        {"4", down, "3"}, {"", up, "2"},    {" 7 ", up, "8"},   {"2147483647", up, "2147483647"},
+    };
+    for (const auto &s : steps) {
+        edit->setText(QLatin1String(s.Text));
+        s.Arrow->click();
+        EXPECT_EQ(edit->text(), QLatin1String(s.After))
+            << s.Text << (s.Arrow == up ? " up" : " down");
+    }
+    ASSERT_TRUE(dialog.ApplyToRecord());
+    EXPECT_EQ(c.RepeatCount, 2147483647);
+
+    auto *choice =
+        qobject_cast<QComboBox *>(dialog.Control(QStringLiteral("ContinuousTesting_RadioGroup")));
+    ASSERT_NE(choice, nullptr);
+    for (const int index : {0, 1, 0}) {
+        choice->setCurrentIndex(index);
+        for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(up),
+                           static_cast<QWidget *>(down)})
+            EXPECT_EQ(w->isEnabled(), index == 1) << w->objectName().toStdString();
+    }
+    TTestConditions continuous = Sample();
+    continuous.ContinuousTesting = true;
+    TRepGenSetup opened(continuous, 1500, KmhMetres());
+    for (const char *arrow : {"Repeat_Up", "Repeat_Down"}) {
+        auto *button = opened.findChild<QAbstractButton *>(QLatin1String(arrow));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isEnabled()) << arrow;
     }
 }
