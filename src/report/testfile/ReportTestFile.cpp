@@ -179,7 +179,7 @@ QString RequoteMemoryStores(const QString &shown)
 QString NameForFile(const QString &name, bool closingJoin = true)
 {
     QString s;
-    for (QChar c : name)
+    for (QChar c : NameOnOneLine(name))
         if (TestFileNameHolds(c))
             s += c;
     QString t = s;
@@ -645,6 +645,15 @@ void AppendGate(TRecordLine &line, const TSplitRecord &gate)
 bool TestFileNameHolds(QChar c)
 {
     return c != QLatin1Char('}');
+}
+
+QString NameOnOneLine(const QString &name)
+{
+    QString t = name;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return t;
 }
 
 bool TestFileAutoSaveNameHolds(const QString &name)

@@ -53,6 +53,9 @@ void WriteReportGeneratorRecords(const TReportTestDefinition &definition, QStrin
 // Whether a speed-column, memory-store or split name can hold the character in these records:
 // "}" would end its record wherever it stood (the writer leaves it out of a name that has one).
 bool TestFileNameHolds(QChar c);
+// A name as a test file gives it back: each line break (CR LF, CR or LF) one blank, since no
+// record may run over two lines.
+QString NameOnOneLine(const QString &name);
 // Whether a test file gives the autosave base name back exactly: a "}" would end its record,
 // parentheses that do not pair up run it into the values after it, and the file's code page
 // holds no character outside it.

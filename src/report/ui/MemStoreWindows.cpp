@@ -257,7 +257,9 @@ TRepGenMemStore *TRepGenMemStore::ForColumn(TMemoryStoreSet &stores, TResultTabl
                                                        d->AllLines, d->LineNumber})
         g->addWidget(w);
     d->layout()->addWidget(settings);
-    d->Name->setText(table.Text(column, 0));
+    // A heading set up on two lines: the one-line edit would hide the break, and the store's
+    // test-file record could not hold it.
+    d->Name->setText(NameOnOneLine(table.Text(column, 0)));
     const int type = column >= 0 && column < ResultColumnCount
                          ? table.Columns[static_cast<size_t>(column)].ColType
                          : 0;

@@ -279,6 +279,13 @@ TEST(ReportSectionTest, ANameComesBackFromTheFileItWasWrittenTo)
         {"Tyre \"soft", "Tyre \"soft"},
         {"Tyre \"soft\" 2", "Tyre \"soft\" 2"},
         {"wet}dry", "wetdry"},
+        // A line break, which no record may hold, stands as a blank.
+        {"Time\n(s)", "Time (s)"},
+        {"Time\r\n(s)", "Time (s)"},
+        {"Time\r(s)", "Time (s)"},
+        {"Brake (dry)\n1", "Brake (dry) 1"},
+        {"Tyre\n\"soft\"", "Tyre \"soft\""},
+        {"0-100\n", "0-100 "},
     };
     for (const auto &k : cases) {
         const QString name = QString::fromUtf8(k.Name);
@@ -316,6 +323,11 @@ TEST(ReportSectionTest, ANameComesBackFromTheFileItWasWrittenTo)
     d.Conditions.SpeedColumns[0].Name = QStringLiteral("Time (s) 0-100");
     EXPECT_TRUE(
         Written(d)[1].startsWith(QStringLiteral("Speed Columns - {(Time (s)\u00A00-100) 0 ")));
+    // Nor does a name break its record over two lines of the file.
+    d.Stores[3].Name = QStringLiteral("Time\r\n(s)");
+    for (const QString &line : Written(d))
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+            << line.toStdString();
 }
 
 // The autosave base name is a folder the user picked, which may hold runs of blanks, a double

@@ -65,6 +65,27 @@ TEST(MemStoreWindow, TheAssignDialogBindsAColumnWithItsHeading)
     EXPECT_FALSE(graph->ColumnAverage->isEnabled());
 }
 
+// A heading set up on two lines names the store on one, with a blank where the line broke: the
+// name the store's one-line edit can show and a test file gives back.
+TEST(MemStoreWindow, ATwoLineHeadingNamesTheStoreOnOneLine)
+{
+    for (const char *heading : {"Time\n(s)", "Time\r\n(s)", "Time\r(s)", "Time (s)"}) {
+        TMemoryStoreSet stores;
+        TResultTable table(10);
+        table.Columns[4].ColType = 1;
+        table.SetText(4, 0, QString::fromLatin1(heading));
+        std::unique_ptr<TRepGenMemStore> dialog(
+            TRepGenMemStore::ForColumn(stores, table, 4, nullptr));
+        EXPECT_EQ(dialog->Name->text(), QStringLiteral("Time (s)")) << heading;
+        dialog->Store->setCurrentIndex(1);
+        dialog->End->setChecked(true);
+        dialog->Apply();
+        EXPECT_EQ(stores.Store(2).Name, QStringLiteral("Time (s)")) << heading;
+        EXPECT_EQ(stores.Store(2).CapturedColumn, 4) << heading;
+        EXPECT_EQ(table.Text(4, 0), QString::fromLatin1(heading)) << "the heading stays as set up";
+    }
+}
+
 // A store's name goes into test files' records, which a "}" would end: both name fields refuse it
 // as typed or pasted.
 TEST(MemStoreWindow, AStoreNameRefusesTheBraceThatWouldEndItsRecord)
