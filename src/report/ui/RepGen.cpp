@@ -511,11 +511,20 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
                          const QString &fileName, int commentRowsBefore)
 {
     const bool sizeChanged = rowCount > 0 && rowCount != FEngine.Table.RowCount();
-    if (FBatchFollowOn) {
-        // The earlier tests of the batch are in the report: they keep their rows, and the
-        // report its comment rows, which say where its results start and where they are read
-        // from, for the summary rows and the result files alike. The test's own row limit
-        // holds as far as the rows written allow.
+    // Outside a batch, rows written under another layout cannot stay: a new grid is empty, and
+    // other comment rows move where the results start. Results are never cleared unasked,
+    // though: kept, the report keeps its layout as a batch's later tests do. A batch has nobody
+    // to ask, and only the report's own Reset ends one, so one whose first test changes the
+    // layout goes on into the new grid.
+    const bool layoutChanged = sizeChanged || FState.Conditions.CommentRows != commentRowsBefore;
+    const bool keepRows =
+        FBatchFollowOn || (layoutChanged && !FBatchLoading && FEngine.Table.LastRowInUse() > 0 &&
+                           !ResultsMayGoForLoadedTest());
+    if (keepRows) {
+        // The earlier tests of the batch, or the results the user kept, are in the report: they
+        // keep their rows, and the report its comment rows, which say where its results start
+        // and where they are read from, for the summary rows and the result files alike. The
+        // test's own row limit holds as far as the rows written allow.
         FState.Conditions.CommentRows = commentRowsBefore;
         if (sizeChanged) {
             TResultTable &t = FEngine.Table;
@@ -547,10 +556,7 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
     }
     FEngine.Data.RepeatsLeft = FState.Conditions.RepeatCount;
     FModel->Rebuild();
-    // Outside a batch, rows written under another layout cannot stay: a new grid is empty, and
-    // other comment rows move where the results start. Only the report's own Reset ends a
-    // batch, so one whose first test changes the layout goes on into the new grid.
-    if (!FBatchFollowOn && (sizeChanged || FState.Conditions.CommentRows != commentRowsBefore)) {
+    if (!keepRows && layoutChanged) {
         const bool batch = FState.Conditions.BatchTest.Active;
         Reset();
         FState.Conditions.BatchTest.Active = batch;
@@ -559,6 +565,20 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
     // pick-test dialog asks again once its own load is done.
     FFeed.TestNameLinePending = false;
     QTimer::singleShot(0, this, &TRepGen::UnitsChanged); // headers follow the test's units
+}
+
+bool TRepGen::ResultsMayGoForLoadedTest()
+{
+    switch (Notifier().Ask(RepGenText("IDS_LOADCLEARSRESULTS") + QStringLiteral("\r\n") +
+                               RepGenText("IDS_SAVERESULTSFIRST"),
+                           TQuestionButtons::YesNoCancel, TAnswer::Cancel)) {
+    case TAnswer::Yes:
+        return SaveResults_ItemClick();
+    case TAnswer::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TRepGen::NameTest(const QString &fileName)
@@ -683,6 +703,7 @@ void TRepGen::LoadBatchTestFile()
         return; // the batch stays active until the report is reset
     }
     {
+        const QScopedValueRollback<bool> loading(FBatchLoading, true);
         const QScopedValueRollback<bool> followOn(FBatchFollowOn, batch.Index > 0);
         LoadTestDesktop(file);
         if (!LoadTest(file))
@@ -1124,14 +1145,14 @@ TAutoSaveResult TRepGen::AutoSave(const QString &fileName, int format, bool repl
 
 // ---- Result files and printing ----
 
-void TRepGen::SaveResults_ItemClick()
+bool TRepGen::SaveResults_ItemClick()
 {
     if (Running())
-        return;
+        return false;
     const int chosen =
         FState.ChooseResultFormat ? FState.ChooseResultFormat() : TResultsFormat::Choose(this);
     if (chosen < 1 || chosen > 5)
-        return;
+        return false;
     const auto format = static_cast<TResultFormat>(chosen);
     const QString ext = ResultFileExtension(format);
     const QString name =
@@ -1142,8 +1163,8 @@ void TRepGen::SaveResults_ItemClick()
                                                QLatin1Char(')'),
                                            nullptr, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty())
-        return;
-    SaveResultsTo(name, format);
+        return false;
+    return SaveResultsTo(name, format);
 }
 
 bool TRepGen::SaveResultsTo(const QString &fileName, TResultFormat format)

@@ -100,7 +100,8 @@ public:
     // The start items: post F2 with the item's replay factor (-1 keeps the last one).
     void Start_ItemClick(int factor);
     void Stop_ItemClick();
-    void SaveResults_ItemClick();
+    // False when no file was written (a choice given up, or a write that failed).
+    bool SaveResults_ItemClick();
     // Writes the results to `fileName` (extension forced to the format's); an existing file is
     // replaced only when the user agrees. False when nothing was written.
     bool SaveResultsTo(const QString &fileName, TResultFormat format);
@@ -136,8 +137,9 @@ public:
     // grid's place (each when the file held it) and the caption names the file. The results
     // written so far stay below which the next test writes (a batch runs test after test into
     // one report), unless the grid's size or its comment rows (`commentRowsBefore` were
-    // there before the load) changed. From a batch's second test on they stay whatever the
-    // test's layout: the report keeps its comment rows and the grid every row written.
+    // there before the load) changed; outside a batch even then only once the user lets them
+    // go. Kept, or from a batch's second test on, they stay whatever the test's layout: the
+    // report keeps its comment rows and the grid every row written.
     void TestLoaded(const std::vector<TColumnData> *columns, int rowCount, const QString &fileName,
                     int commentRowsBefore);
     // The test is the one in `fileName` now, loaded or saved: the caption and the results
@@ -147,6 +149,9 @@ public:
     void AssignTestSettings(int n);
     // Asks to save a test whose set-up was changed since it was loaded or saved.
     void QuerySaveModifiedTest();
+    // A test loaded by hand would clear the report's results: whether they may go, asked of
+    // the user, who can save them first ("Yes"), let them go ("No") or keep them ("Cancel").
+    bool ResultsMayGoForLoadedTest();
     // "Test Set-Up": the set-up dialog over the current definition.
     void TestSetup_ItemClick();
     // Tests drive the modal dialog through this instead of its event loop.
@@ -231,6 +236,7 @@ private:
     // may replace.
     std::set<QString> FAutoSaveWritten;
     bool FBatchFollowOn = false;        // a batch is loading its second or a later test
+    bool FBatchLoading = false;         // a batch is loading one of its tests
     std::optional<int> FSetupRowCount;  // see DefinitionRowCount
     int FHeaderLook = -1;               // 0 idle, 1 running, 2 a test in progress
     int FWidenedTo = 1; // result rows whose description cells the column width has seen

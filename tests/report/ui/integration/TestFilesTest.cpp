@@ -753,10 +753,102 @@ TEST_F(TestFilesFixture, ABatchTestOfAnotherLayoutWritesBelowTheEarlierTestsResu
             EXPECT_TRUE(notices.Notices.isEmpty()) << k.Name;
         }
 
-        // A test loaded by hand in another layout still starts a fresh report.
+        // A test loaded by hand in another layout still starts a fresh report, once the user
+        // lets the results go.
+        notices.Answers = {TAnswer::No};
         ASSERT_TRUE(Services().Report.LoadTestFile(first, false));
         if (k.RowCount != k.First.RowCount) {
             EXPECT_TRUE(Rows().isEmpty()) << k.Name;
+            EXPECT_EQ(notices.Texts(TRecordingNotifier::TKind::Question).size(), 1) << k.Name;
         }
     }
+}
+
+// A test loaded by hand (a preset, Pick Test, Load Set-Up) that sets out the report's rows
+// otherwise would clear the results the report holds: the user is asked first. The results go
+// on "No", or once "Yes" has saved them; "Cancel", or a save given up, keeps them with the
+// report's rows as they were, under the loaded test. With nothing in the report, nothing is asked.
+TEST_F(TestFilesFixture, ATestOfAnotherLayoutAsksBeforeItClearsTheResults)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_TRUE(Services().Report.LoadTestFile(QStringLiteral("Accel Test.hcf"), true));
+    const TResultTable &t = window->Engine().Table;
+    const int rowCount = t.RowCount();
+    const QString saved = Dir.filePath(QStringLiteral("kept.csv"));
+    struct TCase {
+        const char *Name;
+        TBatchFile Loaded;
+        QList<TAnswer> Answers;
+        QString SaveTo; // the file "Yes" saves to; empty: the save given up
+        bool Cleared;
+    };
+    const TCase cases[] = {
+        {"other comment rows, No", {rowCount, 0, 5}, {TAnswer::No}, {}, true},
+        {"other comment rows, Cancel", {rowCount, 0, 5}, {TAnswer::Cancel}, {}, false},
+        {"other comment rows, nobody to answer", {rowCount, 0, 5}, {}, {}, false},
+        {"other comment rows, Yes", {rowCount, 0, 5}, {TAnswer::Yes}, saved, true},
+        {"other comment rows, Yes, save given up", {rowCount, 0, 5}, {TAnswer::Yes}, {}, false},
+        {"other row count, No", {rowCount + 100, 2, 5}, {TAnswer::No}, {}, true},
+        {"other row count, Cancel", {rowCount + 100, 2, 5}, {TAnswer::Cancel}, {}, false},
+    };
+    const QString first =
+        WriteAccelTest(Dir.filePath(QStringLiteral("first.hcf")), {rowCount, 2, 10});
+    const QString second = Dir.filePath(QStringLiteral("second.hcf"));
+    ASSERT_FALSE(first.isEmpty());
+    for (const TCase &k : cases) {
+        QFile::remove(saved);
+        ASSERT_EQ(WriteAccelTest(second, k.Loaded), second) << k.Name;
+        {
+            TRecordingNotifier quiet;
+            const TNotifierScope scope(quiet);
+            window->Reset();
+            ASSERT_TRUE(Services().Report.LoadTestFile(first, false)) << k.Name;
+            window->Reset();
+        }
+        const QStringList before = Scan();
+        ASSERT_FALSE(before.isEmpty()) << k.Name;
+        const int rowsBefore = t.RowCount();
+        State->ChooseResultFormat = [] { return 2; }; // CSV
+        State->ChooseResultFile = [&k](TResultFormat) { return k.SaveTo; };
+        TRecordingNotifier notices;
+        notices.Answers = k.Answers;
+        const TNotifierScope scope(notices);
+        ASSERT_TRUE(Services().Report.LoadTestFile(second, false)) << k.Name;
+        const QStringList asked = notices.Texts(TRecordingNotifier::TKind::Question);
+        ASSERT_EQ(asked.size(), 1) << k.Name;
+        EXPECT_TRUE(asked[0].startsWith(
+            QLatin1String("The test being loaded clears the results in the report.")))
+            << asked[0].toStdString();
+        EXPECT_EQ(State->Conditions.LineSpeedStep, 5.0) << k.Name << ": the test is loaded";
+        if (k.Cleared) {
+            EXPECT_TRUE(Rows().isEmpty()) << k.Name;
+            EXPECT_EQ(State->Conditions.CommentRows, k.Loaded.CommentRows) << k.Name;
+            EXPECT_EQ(t.RowCount(), k.Loaded.RowCount) << k.Name;
+        } else {
+            EXPECT_EQ(Rows(), before) << k.Name;
+            EXPECT_EQ(State->Conditions.CommentRows, 2) << k.Name;
+            EXPECT_GE(t.RowCount(), rowsBefore) << k.Name;
+        }
+        if (!k.SaveTo.isEmpty()) {
+            QFile f(k.SaveTo);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << k.Name;
+            const QString text = QString::fromUtf8(f.readAll());
+            for (const QString &row : before)
+                EXPECT_TRUE(text.contains(row.section('|', 2, 2))) << k.Name;
+        }
+    }
+    State->ChooseResultFormat = nullptr;
+    State->ChooseResultFile = nullptr;
+
+    // An empty report: the new layout is taken without a word.
+    window->Reset();
+    ASSERT_EQ(WriteAccelTest(second, {rowCount, 0, 5}), second);
+    TRecordingNotifier notices;
+    const TNotifierScope scope(notices);
+    ASSERT_TRUE(Services().Report.LoadTestFile(first, false));
+    EXPECT_EQ(State->Conditions.CommentRows, 2);
+    ASSERT_TRUE(Services().Report.LoadTestFile(second, false));
+    EXPECT_EQ(State->Conditions.CommentRows, 0);
+    EXPECT_TRUE(notices.Notices.isEmpty());
 }
