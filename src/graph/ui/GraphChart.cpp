@@ -562,7 +562,11 @@ bool TGraphChart::HandleKey(int key, Qt::KeyboardModifiers modifiers)
         const TRunData *run = g.Run(1);
         if (!run || run->SampleCount <= 0)
             return true;
-        const int b = g.SampleIndexAt(1, FCursorX);
+        int b = g.SampleIndexAt(1, FCursorX);
+        // The lookup counts a cursor on the run's last x as past the run (on a distance graph,
+        // or on a standstill that ends the file); stepping back is from that sample all the same.
+        if (b >= run->SampleCount && g.TraceXAt(1, run->SampleCount - 1) == FCursorX)
+            b = run->SampleCount - 1;
         int next;
         if (key == k.CursorRightKey)
             next = ChartNavigation::StepSample(b, 1, shift, run->SampleCount);

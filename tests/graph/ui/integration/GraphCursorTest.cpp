@@ -117,38 +117,46 @@ TEST_F(GraphUnderTest, AfterAnAppendAtAnotherRateKeysGridAndCutsTakeTheSampleUnd
 // of them: stepping back from there landed on the same x press after press.
 TEST_F(GraphUnderTest, AltLeftStepsBackPastAStandstillOnADistanceGraph)
 {
-    // 1 m a sample, standing still for samples 20 to 39.
-    std::vector<TLine> lines = SteadyLines(60, 10.0, 36.0, 0.0);
-    double d = 0.0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i >= 20 && i < 40)
-            lines[i].Kmh = 0.0;
-        else if (i > 0)
-            d += 1.0;
-        lines[i].Latitude = 3000.0 + d / 1853.3404;
-        lines[i].Longitude = 60.0;
-    }
-    const QString path = WriteText("stop.kvo", KvoText(lines, 10.0));
+    // 1 m a sample, standing still from `stopFrom` up to (not including) `stopTo`.
+    const auto stopRun = [this](const char *name, size_t stopFrom, size_t stopTo) {
+        std::vector<TLine> lines = SteadyLines(60, 10.0, 36.0, 0.0);
+        double d = 0.0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i >= stopFrom && i < stopTo)
+                lines[i].Kmh = 0.0;
+            else if (i > 0)
+                d += 1.0;
+            lines[i].Latitude = 3000.0 + d / 1853.3404;
+            lines[i].Longitude = 60.0;
+        }
+        return WriteText(name, KvoText(lines, 10.0));
+    };
+    const QString midStop = stopRun("stop.kvo", 20, 40);
+    const QString moving = stopRun("moving.kvo", 60, 60);
+    const QString endStop = stopRun("endstop.kvo", 50, 60);
     const struct {
         const char *Name;
+        const QString &Path;
+        int From;
         Qt::KeyboardModifiers Modifiers;
         int Presses;
-        int Reached; // from sample 45
+        int Reached;
     } cases[] = {
-        {"one sample", Qt::AltModifier, 7, 19},
-        {"ten samples", Qt::AltModifier | Qt::ShiftModifier, 2, 10},
-        {"on to the first sample", Qt::AltModifier, 30, 0},
+        {"one sample", midStop, 45, Qt::AltModifier, 7, 19},
+        {"ten samples", midStop, 45, Qt::AltModifier | Qt::ShiftModifier, 2, 10},
+        {"on to the first sample", midStop, 45, Qt::AltModifier, 30, 0},
+        // The lookup counts the run's last distance as past the run.
+        {"from the last sample", moving, 59, Qt::AltModifier, 3, 56},
+        {"from a standstill that ends the run", endStop, 55, Qt::AltModifier, 1, 49},
     };
-    Load(path, 1);
-    OpenGraph();
-    Menu().SetGraphType(1);
-    TGraphModel &g = Graph();
-    TGraphChart *chart = Menu().Chart();
-    ASSERT_EQ(g.TraceXAt(1, 20), g.TraceXAt(1, 39));
-    ASSERT_LT(g.TraceXAt(1, 19), g.TraceXAt(1, 20));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        chart->MoveCursor(g.TraceXAt(1, 45));
+        Load(c.Path, 1);
+        OpenGraph();
+        Menu().SetGraphType(1);
+        TGraphModel &g = Graph();
+        TGraphChart *chart = Menu().Chart();
+        chart->MoveCursor(g.TraceXAt(1, c.From));
         for (int i = 0; i < c.Presses; ++i)
             Key(chart->Plot(), Qt::Key_Left, c.Modifiers);
         EXPECT_EQ(chart->CursorX(), g.TraceXAt(1, c.Reached));
