@@ -116,7 +116,8 @@ double SummaryLogRate(uint8_t family, uint8_t code)
 int SummarySerialRate(uint8_t family, int32_t unitType, uint8_t code)
 {
     auto pick = [code](std::array<int, 6> row) { return row[code < 5 ? code : 5]; };
-    if (family == 1)
+    // A DX3SS's serial rate is read, set and shown as a DX3's: 50 and 100 Hz are its too.
+    if (family == 1 || family == 2)
         return pick({5, 20, 50, 100, 20, 20});
     if (family == 8)
         return 10;

@@ -42,11 +42,18 @@ TEST(LoggerSummary, SettingsLinesFollowFamilyUnitAndCodes)
         const char *LogRate; // nullptr: no Log Rate line
         const char *Serial;
     } cases[] = {
-        {1, 20, 2, 3, "33.3 Hz", "100 Hz"}, {0, 20, 5, 1, "0.5 Hz", "20 Hz"},
-        {8, 20, 0, 0, "10.0 Hz", "10 Hz"},  {0, 58, 0, 0, nullptr, "20 Hz"},
-        {5, 20, 0, 9, nullptr, "20 Hz"},    {0, 48, 3, 0, "2.0 Hz", "10 Hz"},
-        {0, 62, 1, 1, "10.0 Hz", "5 Hz"},   {1, 20, 12, 7, "100.0 Hz", "20 Hz"},
+        {1, 20, 2, 3, "33.3 Hz", "100 Hz"},
+        {0, 20, 5, 1, "0.5 Hz", "20 Hz"},
+        {8, 20, 0, 0, "10.0 Hz", "10 Hz"},
+        {0, 58, 0, 0, nullptr, "20 Hz"},
+        {5, 20, 0, 9, nullptr, "20 Hz"},
+        {0, 48, 3, 0, "2.0 Hz", "10 Hz"},
+        {0, 62, 1, 1, "10.0 Hz", "5 Hz"},
+        {1, 20, 12, 7, "100.0 Hz", "20 Hz"},
         {2, 20, 4, 1, nullptr, "20 Hz"}, // the set-up read leaves its log settings unread
+        // Its serial rate is read and set as a DX3's, and its window shows it so.
+        {2, 20, 4, 2, nullptr, "50 Hz"},
+        {2, 20, 4, 3, nullptr, "100 Hz"},
     };
     for (const TCase &c : cases) {
         TSummaryFacts f = Dx3();
