@@ -310,7 +310,9 @@ bool ResampleMainRun(TGlobalVariables &model, int toRate)
         const int step = toRate == 20 ? 5 : 4;
         const long long period = toRate == 20 ? 500 : 2000; // in 0.0001 s
         const size_t search = toRate == 20 ? 100 : 20;
-        size_t start = search + 1;
+        // A run whose times never meet the new period in the search starts from its first
+        // sample: starting past the search would drop its first second without a word.
+        size_t start = 0;
         for (size_t s = 0; s <= search && s < count0; ++s) {
             const long long tenThousandths = std::llround(src.Get(ChTime, s) * 10000.0) % 10000;
             if (tenThousandths % period == 0) {

@@ -99,12 +99,17 @@ TEST_F(KalmanFileSteps, ResamplingWritesTheMainRunAtTheNewRate)
         int FirstOrigin;    // the slot-0 sample the first new sample is
         double FirstTime;   // hhmmss.ss of the first new sample
         double SecondSpeed; // km/h of the second new sample
+        double Shift = 0.0; // s added to every loaded time: the file text keeps hundredths
     } const cases[] = {
         // Up: five samples per sample, the last one alone (nothing to interpolate towards).
         {20.0, 100, 37230.0, 21, 101, 0, 102030.00, 42.0},
         // Down from the first sample on the new period: 10:20:30.20 is sample 3.
         {20.0, 5, 37230.05, 40, 10, 3, 102030.20, 40.0 + 7},
         {100.0, 20, 37230.01, 203, 40, 4, 102030.05, 40.0 + 9},
+        // Down with no sample of the search on the new period: from the first sample, so the
+        // run's first second is kept.
+        {100.0, 20, 37230.0, 203, 41, 0, 102030.003, 40.0 + 5, 0.003},
+        {20.0, 5, 37230.03, 40, 10, 0, 102030.03, 40.0 + 4},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.From << " -> " << c.To);
@@ -112,6 +117,12 @@ TEST_F(KalmanFileSteps, ResamplingWritesTheMainRunAtTheNewRate)
         for (int i = 0; i < c.Count; ++i)
             lines[static_cast<size_t>(i)].Kmh = 40.0 + (c.To > c.From ? 10.0 * i : i);
         Load(lines, c.From, SpeedKmh, true);
+        if (c.Shift != 0.0) {
+            TRunData run = TakeRun(*Model, 0);
+            for (size_t i = 0; i < size_t(c.Count); ++i)
+                run.Set(ChTime, i, run.Get(ChTime, i) + c.Shift);
+            PutRun(*Model, 0, std::move(run));
+        }
         const TRunData before = Snapshot(0);
         ASSERT_TRUE(ResampleMainRun(*Model, c.To));
         EXPECT_TRUE(SameRun(Snapshot(0), before));
