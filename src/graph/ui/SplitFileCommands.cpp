@@ -193,16 +193,15 @@ void SaveSplitFileClick(TShell &shell)
     if (choice.Path.isEmpty())
         return;
     QString path = choice.Path;
-    std::optional<TSplitFileFormat> format;
-    if (QFileInfo(path).suffix().isEmpty()) {
+    // A name typed with a dot of its own ("Brands 2.4km") has no split file's extension: it
+    // takes the chosen entry's, as a name without a dot does, rather than ending the save
+    // without a word while the user takes the lines for saved.
+    std::optional<TSplitFileFormat> format = SplitFileFormatOf(path);
+    if (!format) {
         format = formats[size_t(std::clamp(choice.Filter, 0, int(formats.size()) - 1))];
         if (!format)
             return;
         path += *format == TSplitFileFormat::Ksf ? QStringLiteral(".ksf") : QStringLiteral(".spl");
-    } else {
-        format = SplitFileFormatOf(path);
-        if (!format)
-            return;
     }
     if (QFileInfo::exists(path) &&
         Notifier().Ask(QFileInfo(path).fileName() + QLatin1Char(' ') +

@@ -55,7 +55,13 @@ TEST_F(SplitFileCommands, SavedLinesLoadBackInEitherFormat)
         int Filter;       // 0 logged data, 1 .spl, 2 .ksf
         const char *Written;
     } const cases[] = {
-        {"track", 2, "track.ksf"}, {"lines.SPL", 0, "lines.SPL"}, {"plain", 1, "plain.spl"}};
+        {"track", 2, "track.ksf"},
+        {"lines.SPL", 0, "lines.SPL"},
+        {"plain", 1, "plain.spl"},
+        // A dot in the name is no extension of a split file: the chosen entry's is added.
+        {"Brands 2.4km", 1, "Brands 2.4km.spl"},
+        {"Monza 12.05", 2, "Monza 12.05.ksf"},
+    };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         Answer(FDir.filePath(QLatin1String(c.Name)), c.Filter);
