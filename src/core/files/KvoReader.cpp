@@ -835,6 +835,79 @@ TVar_To_Load StoredExtras(const THeaderInfo &header, const TExtraLabels *run, TR
     return map;
 }
 
+// The run an append was given, as far as a failed append has to put it back: the length of
+// every array (0: the run had no such channel) and its values from the sample before the join
+// on. The line loop writes nothing earlier (the run's second sample also sets its first's
+// acceleration); the whole-run passes, which do, are undone from copies of their own.
+class TAppendedRun
+{
+public:
+    TAppendedRun(const TRunData &run, size_t first)
+        : From(first > 0 ? first - 1 : 0), LogRate(run.LogRate)
+    {
+        D.Keep(run.D, From);
+        F.Keep(run.F, From);
+        B.Keep(run.B, From);
+        Extra.Keep(run.Extra, From);
+    }
+    // An extra channel the append takes for a column the run has none for: what an earlier run
+    // left in it is kept aside.
+    void TakeExtra(TRunData &run, size_t e) { Taken[e] = std::move(run.Extra[e]); }
+    void Restore(TRunData &run)
+    {
+        D.Restore(run.D, From);
+        F.Restore(run.F, From);
+        B.Restore(run.B, From);
+        Extra.Restore(run.Extra, From);
+        for (size_t e = 1; e <= ExtraChannels; ++e) {
+            if (!Taken[e].empty())
+                run.Extra[e] = std::move(Taken[e]);
+        }
+        run.LogRate = LogRate;
+    }
+
+private:
+    template <typename T, size_t N> struct TArrays {
+        std::array<size_t, N> Size{};
+        std::array<std::vector<T>, N> Tail;
+        void Keep(const std::array<TSampleArray<T>, N> &arrays, size_t from)
+        {
+            for (size_t k = 0; k < N; ++k) {
+                Size[k] = arrays[k].size();
+                if (Size[k] > from)
+                    Tail[k].assign(arrays[k].begin() + static_cast<std::ptrdiff_t>(from),
+                                   arrays[k].end());
+            }
+        }
+        void Restore(std::array<TSampleArray<T>, N> &arrays, size_t from) const
+        {
+            for (size_t k = 0; k < N; ++k) {
+                TSampleArray<T> &a = arrays[k];
+                if (Size[k] == 0) {
+                    a.clear();
+                    continue;
+                }
+                if (a.size() != Size[k]) {
+                    a.resize(Size[k]);
+                    a.shrink_to_fit();
+                }
+                // An array left as it was stays shared with whoever shares it.
+                const auto at = a.begin() + static_cast<std::ptrdiff_t>(from);
+                if (!std::equal(Tail[k].begin(), Tail[k].end(), at))
+                    std::copy(Tail[k].begin(), Tail[k].end(),
+                              a.Mutable().begin() + static_cast<std::ptrdiff_t>(from));
+            }
+        }
+    };
+    size_t From;
+    double LogRate;
+    TArrays<double, MaxStandardId + 1> D;
+    TArrays<float, MaxStandardId + 1> F;
+    TArrays<uint8_t, MaxStandardId + 1> B;
+    TArrays<float, ExtraChannels + 1> Extra;
+    std::array<TSampleArray<float>, ExtraChannels + 1> Taken;
+};
+
 } // namespace
 
 QStringList TReadResult::ErrorList() const
@@ -1046,6 +1119,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     result.DecimalSeparator = separator;
 
     size_t first = 0;
+    std::optional<TAppendedRun> before;
     if (append) {
         if (append->LogRate != rate && callbacks.ConfirmAppendRate &&
             !callbacks.ConfirmAppendRate(append->LogRate, rate)) {
@@ -1053,6 +1127,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
             return result;
         }
         first = static_cast<size_t>(std::max(append->SampleCount, 0));
+        before.emplace(*append, first);
         result.Run = std::move(*append);
     }
     // The file's samples are as far apart as its own rate says, whatever rate the run they are
@@ -1060,30 +1135,36 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     const double period = 1.0 / rate;
     if (append && result.Run.LogRate > 0.0)
         rate = result.Run.LogRate;
+    // The whole-run passes smooth across the join, so they rewrite the last values of the run
+    // appended to as well; they are undone from these copies. The copies share their samples
+    // until a pass writes, so only the channels a pass changes cost memory.
+    std::optional<decltype(result.Run.D)> keptD;
+    std::optional<decltype(result.Run.F)> keptF;
+    // Hands an appended run back as it came when nothing is added.
+    auto giveBack = [&] {
+        if (!append)
+            return;
+        if (keptD)
+            result.Run.D = std::move(*keptD);
+        if (keptF)
+            result.Run.F = std::move(*keptF);
+        before->Restore(result.Run);
+        result.Run.SampleCount = static_cast<int>(first);
+        *append = std::move(result.Run);
+    };
     // Memory that runs out part-way leaves by an exception: the appended run goes back to the
     // caller on that way out too, as it does on a Cancel.
     struct TGiveBackOnThrow {
-        TReadResult &Result;
-        TRunData *Append;
-        size_t First;
+        std::function<void()> GiveBack;
         int Pending = std::uncaught_exceptions();
         ~TGiveBackOnThrow()
         {
-            if (Append && std::uncaught_exceptions() > Pending) {
-                Result.Run.SampleCount = static_cast<int>(First);
-                *Append = std::move(Result.Run);
-            }
+            if (std::uncaught_exceptions() > Pending)
+                GiveBack();
         }
-    } giveBackOnThrow{result, append, first};
+    } giveBackOnThrow{giveBack};
     result.LogRate = rate;
     result.Run.LogRate = rate;
-    // Hands an appended run back as it came when nothing is added.
-    auto giveBack = [&] {
-        if (append) {
-            result.Run.SampleCount = static_cast<int>(first);
-            *append = std::move(result.Run);
-        }
-    };
 
     // Comment lines of the run.
     result.Comments = scan.Comments;
@@ -1136,7 +1217,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
         // brings that the run lacks.
         for (size_t e = 1; capacity == 0 && e <= ExtraChannels; ++e) {
             if (fresh[e])
-                result.Run.Extra[e].clear();
+                before->TakeExtra(result.Run, e);
         }
         size_t size =
             capacity == 0 ? startSize : std::min(limit, std::max(capacity * 2, limit / 8));
@@ -1239,11 +1320,6 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
 
     TPassProgress passProgress = callbacks.PassCaptions;
     passProgress.Progress = &progress;
-    // The whole-run passes smooth across the join, so they rewrite the last values of the run
-    // appended to as well; a Cancel gives that run back as it came. The copies share their
-    // samples until a pass writes, so only the channels a pass changes cost memory.
-    std::optional<decltype(result.Run.D)> keptD;
-    std::optional<decltype(result.Run.F)> keptF;
     if (append) {
         keptD = result.Run.D;
         keptF = result.Run.F;
@@ -1251,12 +1327,7 @@ TReadResult ReadLoggedData(std::string_view bytes, const TReadSettings &settings
     RunWholeRunPasses(result.Run, count, PassesFor(stored), settings.Derived, passProgress);
     if (progress.Cancelled()) {
         result.Status = TReadStatus::Cancelled;
-        if (append) {
-            result.Run.D = std::move(*keptD);
-            result.Run.F = std::move(*keptF);
-            result.Run.SampleCount = static_cast<int>(first);
-            *append = std::move(result.Run);
-        }
+        giveBack();
         return result;
     }
     result.Status = TReadStatus::Ok;

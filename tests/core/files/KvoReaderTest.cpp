@@ -4,8 +4,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -822,6 +824,114 @@ TEST(KvoReader, CancelDuringTheDerivedChannelStepsAbandonsTheLoad)
                 }
                 EXPECT_EQ(changed, 0u) << "channel " << id << ", first at " << firstChanged;
             }
+        }
+    }
+}
+
+TEST(KvoReader, FailedAppendGivesTheRunBackAsItWas)
+{
+    // Cancels or runs out of memory at one point of the load.
+    enum class TStop { CancelAtLoading, ThrowWhileReading, ThrowInAPass };
+    class TStopping : public TProgress
+    {
+    public:
+        explicit TStopping(TStop stop) : Stop(stop) {}
+
+    protected:
+        void DoBegin(QStringView label, qint64) override
+        {
+            Loading = label == QLatin1String("Loading");
+            if (Stop == TStop::CancelAtLoading && Loading)
+                Cancel();
+            if (Stop == TStop::ThrowInAPass && label.startsWith(QLatin1String("Calculating")))
+                throw std::bad_alloc();
+        }
+        void DoStep(qint64, QStringView) override
+        {
+            if (Stop == TStop::ThrowWhileReading && Loading)
+                throw std::bad_alloc();
+        }
+
+    private:
+        TStop Stop;
+        bool Loading = false;
+    };
+    // Every array of the run, by kind and id, with its size and how many values differ.
+    const auto differences = [](const TRunData &a, const TRunData &b) {
+        std::vector<std::string> out;
+        const auto compare = [&out](const char *kind, const auto &x, const auto &y) {
+            for (size_t k = 0; k < x.size(); ++k) {
+                size_t differ = 0;
+                for (size_t i = 0; i < std::min(x[k].size(), y[k].size()); ++i)
+                    differ += x[k][i] != y[k][i];
+                if (x[k].size() != y[k].size() || differ > 0)
+                    out.push_back(std::string(kind) + "[" + std::to_string(k) + "] size " +
+                                  std::to_string(x[k].size()) + " -> " +
+                                  std::to_string(y[k].size()) + ", " + std::to_string(differ) +
+                                  " values differ");
+            }
+        };
+        compare("D", a.D, b.D);
+        compare("F", a.F, b.F);
+        compare("B", a.B, b.B);
+        compare("Extra", a.Extra, b.Extra);
+        if (a.SampleCount != b.SampleCount)
+            out.push_back("sample count " + std::to_string(a.SampleCount) + " -> " +
+                          std::to_string(b.SampleCount));
+        return out;
+    };
+
+    // The run has speed and one extra channel; the appended file brings a channel it lacks.
+    struct TAdded {
+        const char *Column;
+        const char *Value;
+        bool Pass; // a whole-run pass works on it
+    };
+    const TAdded added[] = {
+        {"heading", "123.4", true},
+        {"height", "12.5", false},
+        {"vertical velocity kmh", "0.36", true},
+        {"brake bar", "7.5", false},
+    };
+    struct TExit {
+        const char *Name;
+        TStop Stop;
+        int Lines;
+    };
+    const TExit exits[] = {
+        {"cancelled while the lines are read", TStop::CancelAtLoading, 1100},
+        {"cancelled after the lines are read", TStop::CancelAtLoading, 30},
+        {"out of memory while the lines are read", TStop::ThrowWhileReading, 1100},
+        {"out of memory in a pass", TStop::ThrowInAPass, 30},
+    };
+    TReadSettings settings;
+    settings.Kind = TFileKind::Kvo;
+    std::vector<std::string> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back(std::to_string(40 + i) + " 80.25");
+    const TReadResult loaded =
+        ReadLoggedData(MakeKvo({"velocity kmh", "oil temp"}, rows), settings, {});
+    ASSERT_EQ(loaded.Status, TReadStatus::Ok);
+    settings.AppendExtras = loaded.Extras;
+    for (const TAdded &a : added) {
+        for (const TExit &exit : exits) {
+            if (exit.Stop == TStop::ThrowInAPass && !a.Pass)
+                continue;
+            SCOPED_TRACE(std::string(a.Column) + ", " + exit.Name);
+            rows.clear();
+            for (int i = 0; i < exit.Lines; ++i)
+                rows.push_back("60 81.5 " + std::string(a.Value));
+            const std::string file = MakeKvo({"velocity kmh", "oil temp", a.Column}, rows);
+            TRunData run = loaded.Run;
+            TStopping stopping(exit.Stop);
+            TReadCallbacks callbacks;
+            callbacks.Progress = &stopping;
+            if (exit.Stop == TStop::CancelAtLoading)
+                EXPECT_EQ(ReadLoggedData(file, settings, callbacks, &run).Status,
+                          TReadStatus::Cancelled);
+            else
+                EXPECT_THROW(ReadLoggedData(file, settings, callbacks, &run), std::bad_alloc);
+            EXPECT_EQ(differences(loaded.Run, run), std::vector<std::string>{});
         }
     }
 }
