@@ -504,7 +504,7 @@ void TReportEngine::UpdateSpeedTrend(uint8_t index)
     };
     TTrendInput in;
     in.Current = V(index);
-    in.Ahead = V(static_cast<uint8_t>(index + 10));
+    in.Ahead = V(static_cast<uint8_t>(index + std::clamp(SamplesAhead, 0, 10)));
     in.Back2 = V(back(2));
     in.Back10 = V(back(10));
     in.Back50 = V(back(50));

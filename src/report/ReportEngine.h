@@ -237,6 +237,10 @@ public:
     // Set by the file feeds: the samples fed since the run reset are the file's sample
     // indexes, so SAVE and GRAPH cells can name their test's samples in that file.
     bool FileFed = false;
+    // How many positions past the processed one hold this run's samples: the file feeds write
+    // ten speeds ahead, the live feed only its lag. Further on the ring holds an older pass (or
+    // nothing yet), so the speed trend never reads beyond it.
+    int SamplesAhead = 10;
     std::array<TMathsState, ReportMathsCount> Maths;
     std::array<long double, 71> MathsVariables{};
 

@@ -277,6 +277,7 @@ void TReportFeed::AdvanceFile()
 void TReportFeed::ScanFile(const TReportSampleSource &source)
 {
     FEngine.FileFed = true;
+    FEngine.SamplesAhead = 10;
     FEngine.ReportLogRate = source.LogRate();
     WriteTestNameLine();
     PrefillRingAtFileStart(source);
@@ -339,6 +340,7 @@ void TReportFeed::StartReplay(const TReportSampleSource &source, double factor)
 {
     FReplaySource = &source;
     FEngine.FileFed = true;
+    FEngine.SamplesAhead = 10;
     FEngine.ReportLogRate = source.LogRate();
     WriteTestNameLine();
     PrefillRingAtFileStart(source);
@@ -418,6 +420,7 @@ void TReportFeed::LiveSample(const TReportSample &sample, double loggerRate)
     FEngine.ReportLogRate = FLiveRate > 0.0 ? FLiveRate : rate;
     const int lag = FEngine.ReportLogRate > 20.0 ? 10 : 2;
     const int warmUp = FEngine.ReportLogRate > 20.0 ? 50 : 10;
+    FEngine.SamplesAhead = lag;
     if (FEngine.RepeatStopRuleHolds() || FEngine.Table.GridFull) {
         if (FRunning)
             Stopped();

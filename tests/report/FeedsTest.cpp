@@ -302,6 +302,56 @@ TEST(Feeds, LiveWarmUpProcessesFromTheTwelfthPositionAtTenHertz)
     EXPECT_EQ(rig.Engine.RunTimeOf(0, 1).StartTime, SecondsToHhmmss(samples[11].Time));
 }
 
+// A start speed below 5 km/h crossed upwards is told rising by the speed a little further on.
+// Live at 10 or 20 Hz the ring holds only two samples past the one processed; the run must
+// still take the tests the scan of the same samples takes, on the ring's first pass and after
+// it wrapped (where further on lies the standstill of the pass before).
+TEST(Feeds, LiveRunTakesTheLowIncreasingStartSpeedTheScanTakes)
+{
+    auto join = [](const std::vector<std::vector<double>> &parts) {
+        std::vector<double> v;
+        for (const auto &part : parts)
+            v.insert(v.end(), part.begin(), part.end());
+        return v;
+    };
+    const std::vector<double> firstPass = Ramp(0, 60, 0.5, 40, 40);
+    const std::vector<double> afterWrap =
+        join({Ramp(0, 60, 0.5, 40, 20), Ramp(60, 0, 1.0, 0, 30), Ramp(0, 60, 0.5, 0, 40)});
+    const struct {
+        const char *name;
+        const std::vector<double> &speeds;
+        double rate;
+        int tests;
+    } cases[] = {
+        {"first pass, 10 Hz", firstPass, 10, 1},
+        {"first pass, 20 Hz", firstPass, 20, 1},
+        {"after a wrap, 10 Hz", afterWrap, 10, 2},
+        {"after a wrap, 20 Hz", afterWrap, 20, 2},
+    };
+    for (const auto &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const auto samples = SpeedRun(tc.speeds, tc.rate);
+        auto setUp = [](TReportRig &rig) {
+            rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance});
+            SpeedToSpeed(rig.Conditions, 3, 50);
+        };
+        TReportRig file;
+        setUp(file);
+        file.Scan(samples, tc.rate);
+        const QStringList rows = file.Rows();
+        ASSERT_EQ(file.RowsLabelled(ReportText("IDS_SPEED_END")).size(), tc.tests)
+            << rows.join('\n').toStdString();
+
+        TReportRig live;
+        setUp(live);
+        live.Feed.Reset();
+        live.Feed.Start();
+        for (const TReportSample &s : samples)
+            live.Feed.LiveSample(s, tc.rate);
+        EXPECT_EQ(live.Rows().join('\n').toStdString(), rows.join('\n').toStdString());
+    }
+}
+
 namespace
 {
 // A speed start at 20 km/h, lines every second, 3 s long, with the centre-line deviation shown.
