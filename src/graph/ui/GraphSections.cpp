@@ -134,7 +134,9 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
 {
     TGraphModel &g = menu.Graph();
     const int type = std::clamp(g.Settings.GraphTypeSetting, 0, 2);
-    if (type != g.GraphType && g.HasRun(1))
+    // Also with no main run yet: the graph keeps its type for the run loaded next, and the
+    // graph's settings file is written from it at the close.
+    if (type != g.GraphType)
         menu.SetGraphType(type);
     std::array<TGraphChannelInfo, GraphChannelCount> before = g.ChannelInfos;
     const int speedSmoothing = g.SpeedSmoothing;

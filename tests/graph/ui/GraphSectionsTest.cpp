@@ -735,3 +735,28 @@ TEST_F(GraphSectionsUi, TheChartTakesTheFilesMouseAndTheMapKeepsItsOwnZoom)
     EXPECT_EQ(map->Settings().ZoomDirections, Qt::Horizontal | Qt::Vertical);
     EXPECT_EQ(map->Settings().ZoomButton, Qt::LeftButton);
 }
+
+TEST_F(GraphSectionsUi, AFilesGraphTypeHoldsWhenTheGraphHasNoMainRunYet)
+{
+    OpenGraph();
+    ASSERT_FALSE(Graph().HasRun(1));
+    ASSERT_EQ(Graph().GraphType, 0);
+    const QStringList messages = Apply({
+        ConfigHeaderLine(),
+        QStringLiteral("[Sections Saved]"),
+        ChannelAxis,
+        QString(),
+        QStringLiteral("[Channel / Axis]"),
+        QStringLiteral("Chart - {3 3 3 3 1 0 0}"),
+    });
+    EXPECT_TRUE(messages.isEmpty());
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    ASSERT_TRUE(Graph().HasRun(1));
+    EXPECT_EQ(Graph().GraphType, 1) << "the file's speed against distance";
+    Menu().Close();
+    Settle();
+    const std::optional<QStringList> saved = ReadConfigLines(GraphSettingsFilePath());
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains(QStringLiteral("Chart - {3 3 3 3 1 0 0}")))
+        << saved->join('|').toStdString();
+}
