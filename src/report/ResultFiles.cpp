@@ -77,13 +77,15 @@ TResultSheet ResultSheetOf(const TResultGrid &grid, TSheetRows rows,
             order.push_back(r);
 
     // A batch test's separator rows name their test in the first column without a header, the
-    // one after the typed columns. Nothing else writes under that empty header (typing there
-    // gives the column a type), so text in it is a test's name and the file keeps the column.
+    // one after the typed columns. The typed columns are those of the test loaded last: an
+    // earlier test of the batch may have written its results and its name further right. Text
+    // of any result row is kept, so the file holds what the grid shows.
     int columns = typed;
-    if (typed < ResultColumnCount && t.Text(typed, 0).isEmpty())
-        for (const int r : order)
-            if (r > comments && !t.Text(typed, r).isEmpty())
-                columns = typed + 1;
+    for (const int r : order)
+        if (r > comments)
+            for (int c = columns; c < ResultColumnCount; ++c)
+                if (!t.Text(c, r).isEmpty() || t.Cell(c, r).Kind == TCellKind::UseBox)
+                    columns = c + 1;
 
     TResultSheet sheet;
     sheet.Columns = columns;

@@ -339,6 +339,25 @@ std::string Joined(const QList<QStringList> &rows)
         lines << row.join(QLatin1Char('|'));
     return lines.join(QLatin1Char('\n')).toStdString();
 }
+
+// CSV, HTML, the workbook and the Word document each read back as the expected cells.
+void ExpectEveryReaderGives(const TResultSheet &sheet, const QList<QStringList> &expected)
+{
+    QList<QStringList> csv;
+    for (const QString &line :
+         QString::fromUtf8(ResultCsv(sheet)).split("\r\n", Qt::SkipEmptyParts))
+        csv << line.split(QLatin1Char(','));
+    EXPECT_EQ(Joined(csv), Joined(expected)) << "CSV";
+    EXPECT_EQ(Joined(HtmlRows(ResultHtml(sheet))), Joined(expected)) << "HTML";
+    EXPECT_EQ(Joined(ExcelReadBack(sheet)), Joined(expected)) << "Excel";
+    QTemporaryDir dir;
+    QStringList cells;
+    for (const QStringList &r : expected)
+        cells << r;
+    EXPECT_EQ(RtfCells(Write(sheet, TResultFormat::Doc, dir)).join('|').toStdString(),
+              cells.join('|').toStdString())
+        << "Word";
+}
 } // namespace
 
 TEST(ResultFiles, ABatchNameRowKeepsItsTestName)
@@ -381,20 +400,52 @@ TEST(ResultFiles, ABatchNameRowKeepsItsTestName)
               "Description Run Time  to 100 \r\n"
               "Speed End   1   11.75        \r\n");
     // The text layout above is checked as it is; the others are read back cell by cell.
-    QList<QStringList> csv;
-    for (const QString &line :
-         QString::fromUtf8(ResultCsv(sheet)).split("\r\n", Qt::SkipEmptyParts))
-        csv << line.split(QLatin1Char(','));
-    EXPECT_EQ(Joined(csv), Joined(expected)) << "CSV";
-    EXPECT_EQ(Joined(HtmlRows(ResultHtml(sheet))), Joined(expected)) << "HTML";
-    EXPECT_EQ(Joined(ExcelReadBack(sheet)), Joined(expected)) << "Excel";
-    QTemporaryDir dir;
-    QStringList cells;
-    for (const QStringList &r : expected)
-        cells << r;
-    EXPECT_EQ(RtfCells(Write(sheet, TResultFormat::Doc, dir)).join('|').toStdString(),
-              cells.join('|').toStdString())
-        << "Word";
+    ExpectEveryReaderGives(sheet, expected);
+}
+
+TEST(ResultFiles, AnEarlierBatchTestWiderThanTheLastKeepsAllItsColumnsAndItsName)
+{
+    // Test A wrote five columns and named itself in the sixth; test B, loaded after it, has two
+    // typed columns and names itself in the third. The grid's columns are test B's now.
+    TReportRig rig;
+    rig.Conditions.CommentRows = 1;
+    rig.SetColumns({ColLabel, ColTime, 0, 0, 0});
+    TResultTable &t = rig.Engine.Table;
+    t.SetText(0, 0, QStringLiteral("Label"));
+    t.SetText(1, 0, QStringLiteral("Time"));
+    t.SetText(0, 1, QStringLiteral("Track: north loop"));
+    const QStringList rows[] = {
+        {"Label", "Run", "Time", "Speed", "Dist", "TestA"},
+        {"Speed End", "1", "4.90", "100.00", "68.12"},
+        {"Label", "Time", "TestB"},
+        {"Speed End", "2.50"},
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            t.SetText(c, r + 2, rows[r][c]);
+            if (r % 2 == 0)
+                t.SetColour(c, r + 2, CellButtonFaceColour);
+        }
+    t.Row = t.RowsWritten = 6;
+    const TResultGrid grid{rig.Engine};
+    const TResultSheet sheet = ResultSheetOf(grid);
+    const QList<QStringList> expected = {
+        {"Track: north loop", "", "", "", "", ""},
+        {"Label", "Time", "", "", "", ""},
+        {"Label", "Run", "Time", "Speed", "Dist", "TestA"},
+        {"Speed End", "1", "4.90", "100.00", "68.12", ""},
+        {"Label", "Time", "TestB", "", "", ""},
+        {"Speed End", "2.50", "", "", "", ""},
+    };
+    EXPECT_EQ(Joined(Expected(sheet)), Joined(expected));
+    EXPECT_EQ(QString::fromUtf8(ResultText(sheet)).toStdString(),
+              "Track: north loop                               \r\n"
+              "Label             Time                          \r\n"
+              "Label             Run  Time  Speed  Dist  TestA \r\n"
+              "Speed End         1    4.90  100.00 68.12       \r\n"
+              "Label             Time TestB                    \r\n"
+              "Speed End         2.50                          \r\n");
+    ExpectEveryReaderGives(sheet, expected);
 }
 
 TEST(ResultFiles, TheChosenExtensionIsAppendedOrReplaced)
