@@ -101,7 +101,15 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
     };
     for (int column = 0; column < ResultColumnCount; ++column) {
         const TColumnData &col = Table.Columns[static_cast<size_t>(column)];
-        if (!col.ColAvg && !col.StdDev)
+        // The flags are the test loaded last; an earlier test of a batch may have given this
+        // column summary rows of its own, and they follow its use boxes all the same.
+        const auto holdsSummary = [&] {
+            for (int r = FirstDataRow(); r < Table.RowCount(); ++r)
+                if (IsSummaryText(Table.Text(column, r)))
+                    return true;
+            return false;
+        };
+        if (!col.ColAvg && !col.StdDev && !holdsSummary())
             continue;
         // The summary rows of a speed-column test lie at and below the next row to write.
         int last = std::min(Table.Row, Table.RowCount() - 1);
@@ -149,7 +157,7 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
             if (!g.Values.empty())
                 mean /= n;
             bool averageWritten = false;
-            if (col.ColAvg && g.AvgRow > 1) {
+            if (g.AvgRow > 1) {
                 // A group whose every row was unticked has no average: a stale one would lie.
                 Table.SetText(column, g.AvgRow,
                               g.Values.empty()
@@ -157,13 +165,12 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
                                   : avgText + QLatin1Char('=') +
                                         (g.Time ? FormatMinSec(mean) : GridFixed(mean, 2)));
                 averageWritten = !g.Values.empty();
-                lastAverage = averageWritten ? std::optional(mean) : std::nullopt;
+                if (col.ColAvg)
+                    lastAverage = averageWritten ? std::optional(mean) : std::nullopt;
             }
-            if (!col.StdDev)
-                continue;
             int sdRow = g.SdRow;
-            if (sdRow < 0 && fullRedraw && averageWritten && g.AvgRow + 1 < Table.RowCount() &&
-                Table.Text(column, g.AvgRow + 1).isEmpty())
+            if (sdRow < 0 && col.StdDev && fullRedraw && averageWritten &&
+                g.AvgRow + 1 < Table.RowCount() && Table.Text(column, g.AvgRow + 1).isEmpty())
                 sdRow = g.AvgRow + 1;
             if (sdRow <= 1)
                 continue;

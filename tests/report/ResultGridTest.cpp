@@ -304,6 +304,74 @@ TEST(GridUseBoxes, ASeparatorRepeatingAnAvgHeaderKeepsItsTextAndTheGroupsOwnAver
     }
 }
 
+TEST(GridUseBoxes, AnEarlierBatchTestsSummaryRowsFollowItsUseBoxesWhateverTheLastTestsColumns)
+{
+    // Test A averaged its Time column and gave its deviation; test B, loaded after it, set up
+    // the same column with or without them. Test A's rows keep their own summary either way.
+    struct TCase {
+        const char *Name;
+        bool ColAvg; // test B's column flags, the grid's now
+        bool StdDev;
+        double Store; // the store bound to the column's average: only test B's figure
+    };
+    const TCase cases[] = {
+        {"neither", false, false, -1.0},
+        {"average only", true, false, 12.5},
+        {"deviation only", false, true, -1.0},
+    };
+    for (const TCase &k : cases) {
+        TReportRig rig;
+        TResultGrid grid{rig.Engine};
+        rig.Conditions.CommentRows = 0;
+        rig.SetColumns({ColLabel, ColRun, ColTime, ColUseBox});
+        TResultTable &t = rig.Engine.Table;
+        auto nameRow = [&](int row, const char *name) {
+            for (int c = 0; c < 4; ++c) {
+                t.SetText(c, row, c == 0 ? QString::fromLatin1(name) : t.Text(c, 0));
+                t.SetColour(c, row, CellButtonFaceColour);
+            }
+        };
+        auto run = [&](int row, int number, const char *time) {
+            t.SetText(0, row, QStringLiteral("Speed End"));
+            t.SetText(2, row, QString::fromLatin1(time));
+            t.SetCell(3, row, {QString(), TCellKind::UseBox, 0, 0});
+            t.Rows[static_cast<size_t>(row)].RunNumber = number;
+            rig.Engine.SetRunUsed(0, number, true);
+        };
+        nameRow(1, "TestA");
+        run(2, 1, "4.00");
+        run(3, 2, "6.00");
+        t.SetText(2, 4, QStringLiteral("Avg=5.00"));
+        t.SetText(2, 5, QStringLiteral("StDv=1.414"));
+        nameRow(6, "TestB");
+        run(7, 3, "12.50");
+        int row = 8;
+        if (k.ColAvg)
+            t.SetText(2, row++, QStringLiteral("Avg=12.50"));
+        if (k.StdDev)
+            t.SetText(2, row++, QStringLiteral("StDv="));
+        t.Row = t.RowsWritten = row;
+        t.Columns[2].ColAvg = k.ColAvg;
+        t.Columns[2].StdDev = k.StdDev;
+        TMemoryStore &store = rig.Stores.Store(1);
+        store.Value = -1;
+        store.CapturedColumn = 2;
+        store.CaptureFlags = TMemoryStore::ColumnAverage;
+
+        grid.SetUseBox(3, false);
+        EXPECT_EQ(rig.Cell(4, 2).toStdString(), "Avg=4.00") << k.Name;
+        EXPECT_EQ(rig.Cell(5, 2).toStdString(), "StDv=") << k.Name;
+        grid.SetUseBox(3, true);
+        EXPECT_EQ(rig.Cell(4, 2).toStdString(), "Avg=5.00") << k.Name;
+        EXPECT_EQ(rig.Cell(5, 2).toStdString(), "StDv=1.414") << k.Name;
+        // Test B's group gets no summary row its column does not have.
+        EXPECT_EQ(rig.Cell(row, 2).toStdString(), "") << k.Name;
+        if (!k.ColAvg && k.StdDev)
+            EXPECT_EQ(rig.Cell(8, 2).toStdString(), "StDv=") << k.Name;
+        EXPECT_EQ(store.Value, k.Store) << k.Name;
+    }
+}
+
 TEST(GridRows, DeletingARowMovesTheLaterRowsUpWithTheirRunsAndKeepsWriting)
 {
     TThreeRuns g;
