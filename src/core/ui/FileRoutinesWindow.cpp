@@ -786,7 +786,7 @@ void InstallFileRoutines(TServices &services, TShell &shell)
 {
     // The dialogs' folder is the session's, and a session is its main window's.
     TFileRoutinesWindow::FLastFolder.clear();
-    // The columns the video-analysis software reads, from the file in the working copy.
+    // The columns the video-analysis software reads, from the main run.
     TCommandSpec corvane;
     corvane.ObjectName = QStringLiteral("CorvaneExport");
     corvane.CaptionForm = kvo::FileRoutinesForm;
@@ -797,7 +797,9 @@ void InstallFileRoutines(TServices &services, TShell &shell)
         TGlobalVariables *model = GlobalVariables;
         if (!model || model->RealTimeMode || TFileRoutinesWindow::OperationRunning())
             return;
-        if (model->FileData.GetSampleCount(0) <= 0) {
+        // The export writes the main run; the report generator's own load fills only the
+        // working copy, and exporting then would write a file of headers as if it were done.
+        if (model->FileData.GetSampleCount(0) <= 0 || model->FileData.GetSampleCount(1) <= 0) {
             Notifier().ShowInfo(MainText("IDS_NOFILELOADED"));
             return;
         }

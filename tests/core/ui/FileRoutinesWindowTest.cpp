@@ -623,6 +623,64 @@ TEST_F(FileRoutinesWindow, LoadCommandsReachTheSlotTheirItemNames)
     EXPECT_EQ(graph.Offsets, (QList<int>{2, 3, 4}));
 }
 
+// The video export writes the main run: after the report generator's own load only the
+// working copy holds samples, and an export then would be a file of headers reported as done.
+TEST_F(FileRoutinesWindow, VideoExportWritesTheMainRunOrSaysThereIsNone)
+{
+    const struct {
+        const char *Why;
+        int Tag;
+        bool Written;
+    } cases[] = {
+        {"the report's load: working copy only", TMain::LoadIntoRepGenTag, false},
+        {"a load of the main run", 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Why);
+        FNotices.Notices.clear();
+        GlobalVariables->FileData.SetSampleCount(0, 0);
+        GlobalVariables->FileData.SetSampleCount(1, 0);
+        const QFileInfo info(Sample("plain_10hz.kvo"));
+        TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph)
+            ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
+        FMain->Load_ItemClick(c.Tag);
+        Settle();
+        ASSERT_GT(GlobalVariables->FileData.GetSampleCount(0), 0);
+
+        const QString target = daxoTestHome() + QStringLiteral("/video-%1.csv").arg(c.Tag);
+        QFile::remove(target);
+        // Answers the save dialog if one comes; stopped with the case, so that a dialog the
+        // command rightly never opens leaves nothing to answer a later test's.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                    answer.stop();
+                    dialog->selectFile(target);
+                    static_cast<QDialog *>(dialog)->accept();
+                }
+            }
+        });
+        answer.start(10);
+        RunCommand("CorvaneExport");
+        answer.stop();
+        Settle();
+        if (c.Written) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll();
+            const qsizetype data = text.indexOf("[data]");
+            ASSERT_GE(data, 0);
+            EXPECT_EQ(text.mid(data).count('\n') - 1, GlobalVariables->FileData.GetSampleCount(1));
+            EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Info).isEmpty());
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(target));
+            EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info),
+                      QStringList{QStringLiteral("No file loaded")});
+        }
+    }
+}
+
 TEST_F(FileRoutinesWindow, RunTimeRebuildsTheGraphsMainRunOnlyWhenAskedFor)
 {
     struct MainRunRecorder : TNullGraphMenu {
