@@ -87,7 +87,9 @@ void TMain::ppSave_Item2Click(int tag)
         Source_ItemClick(Source_Item);
     if (model->RealTimeMode)
         return;
-    if (TKalmanFilterService *smoother = FServices.Graph.KalmanFilter) {
+    // The smoother works on the main run alone; a compare run's save saves that compare run.
+    TKalmanFilterService *smoother = FServices.Graph.KalmanFilter;
+    if (smoother && tag == 1) {
         smoother->SaveFilteredFile();
         return;
     }

@@ -2175,3 +2175,41 @@ TEST_F(GraphUnderTest, AlignedTracksKeepTheirPlaceAcrossAChangeOfDistanceUnit)
     EXPECT_NEAR(Graph().Run(2)->MapTrack.X[0], x0, 0.005);
     EXPECT_NEAR(Graph().Run(2)->MapTrack.Y[0], y0, 0.005);
 }
+
+namespace
+{
+struct TRecordingSmoother : TKalmanFilterService {
+    int Saves = 0;
+    void SaveFilteredFile() override { ++Saves; }
+    void ShowFileStatistics() override {}
+    void SetAutoMode(int) override {}
+    void RunFilter() override {}
+    void Close() override {}
+};
+} // namespace
+
+// The smoother works on the main run: with its window open, Save of the main run saves what it
+// filtered, and a compare run's Save still saves that compare run, not the main run.
+TEST_F(GraphUnderTest, WithTheSmootherOpenACompareRunsSaveSavesThatRun)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    Load(WriteRun("c1.kvo", 100, 10.0, 40.0), 2);
+    TRecordingSmoother smoother;
+    FMain.Services().Graph.KalmanFilter = &smoother;
+
+    FMain->ppSave_Item2Click(1);
+    EXPECT_EQ(smoother.Saves, 1) << "the main run's save goes to the smoother";
+
+    QAction *save = MainItem("SaveCompare_Item", 1);
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    EXPECT_EQ(smoother.Saves, 1) << "Save Compare Run 1 does not save the smoother's main run";
+    ASSERT_TRUE(KVO_File_Routines);
+    const QString saved = FDir.filePath(QStringLiteral("compare saved.kvo"));
+    KVO_File_Routines->SaveTo(saved);
+    Settle();
+    FMain.Services().Graph.KalmanFilter = nullptr;
+    Load(saved, 3);
+    EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(3), 100) << "the compare run was written";
+}
