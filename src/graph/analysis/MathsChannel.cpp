@@ -525,6 +525,7 @@ struct TMathsChannelGenerator::TPass {
     int Count = 0;
     int Next = 0;
     double Previous = 0.0; // rate of change: the variable at the previous sample
+    double Sum = 0.0;      // accumulative: the sum up to the last sample worked out
     std::vector<std::unique_ptr<TColumn>> Columns;
     std::vector<long double> Chunk; // the variables' values of one block, sample-major
     std::vector<float> Values;      // a section's results; the working copy's go to the channel
@@ -562,11 +563,14 @@ void FillConstant(long double *out, int count, size_t stride, long double value)
 // (90^20 is 1.2e39): it is stored as 0 like any other failed evaluation, and an accumulative
 // sum starts again from there rather than staying infinite to the end of the run. Tested before
 // the conversion, which is undefined for a value out of the float's range.
+bool FitsAFloat(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= double(std::numeric_limits<float>::max());
+}
+
 float StoredSample(double value)
 {
-    return std::isfinite(value) && std::abs(value) <= double(std::numeric_limits<float>::max())
-               ? float(value)
-               : 0.0f;
+    return FitsAFloat(value) ? float(value) : 0.0f;
 }
 } // namespace
 
@@ -745,9 +749,15 @@ void TMathsChannelGenerator::StepBlock(TPass &pass, int count)
             float stored = 0.0f;
             if (!FEvaluator.LastCalcFailed() && std::isfinite(double(v))) {
                 double sum = double(v);
+                // Added up in the stored float, a long run's small steps lost their last
+                // digits one by one: an hour's distance at 10 Hz came out 34 m long.
                 if (FAccumulative && i > 0)
-                    sum += double(out[size_t(i - 1)]);
-                stored = StoredSample(sum);
+                    sum += pass.Sum;
+                // A sum the float cannot hold is stored as 0 and counts on from there.
+                pass.Sum = FitsAFloat(sum) ? sum : 0.0;
+                stored = float(pass.Sum);
+            } else {
+                pass.Sum = 0.0;
             }
             out[size_t(i)] = stored;
         }

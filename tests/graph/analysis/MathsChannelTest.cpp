@@ -360,6 +360,48 @@ TEST_F(MathsChannel, FloatOverflowStoresZero)
     }
 }
 
+// A sum kept in the stored float loses the small steps of a long run: a distance integrated
+// from the speed drifted by tens of metres in an hour. The main run, when it is a report
+// section, has its own sum from the section's first sample.
+TEST_F(MathsChannel, AnAccumulativeSumKeepsItsPrecisionAndRestartsAtAFailedSample)
+{
+    struct TCase {
+        const char *Why;
+        const char *Text;
+        std::vector<double> Speed;
+        std::vector<std::pair<size_t, double>> Expected; // sample, value
+        double Tolerance;
+    } const cases[] = {
+        // 100 km/h at 10 Hz: 2.78 m per sample.
+        {"an hour at 100 km/h",
+         "c/3.6/10",
+         std::vector<double>(36000, 100.0),
+         {{0, 2.7777778}, {3599, 10000.0}, {17999, 50000.0}, {35999, 100000.0}},
+         0.01},
+        // ln of a negative number fails: that sample is 0 and the sum starts again.
+        {"a failed sample",
+         "ln(c-15)",
+         {20, 20, 10, 20, 20},
+         {{0, 1.6094379}, {1, 3.2188758}, {2, 0.0}, {3, 1.6094379}, {4, 3.2188758}},
+         1e-6},
+    };
+    for (const TCase &c : cases) {
+        for (const bool section : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Why << (section ? " on a section" : ""));
+            LoadSpeed(c.Speed);
+            const std::vector<float> all = Generate(QLatin1String(c.Text), true, section);
+            const std::vector<float> &main =
+                Model->CANChannel(300 + Model->FileData.ExtraChannelCount)->GetData(1).Vector();
+            ASSERT_EQ(all.size(), c.Speed.size());
+            ASSERT_EQ(main.size(), c.Speed.size());
+            for (const auto &[i, value] : c.Expected) {
+                EXPECT_NEAR(all[i], value, c.Tolerance) << "working copy " << i;
+                EXPECT_NEAR(main[i], value, c.Tolerance) << "main run " << i;
+            }
+        }
+    }
+}
+
 TEST_F(MathsChannel, RefusedGenerationLeavesTheFileAsItWas)
 {
     LoadSpeed({1, 2, 3});
