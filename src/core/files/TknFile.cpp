@@ -258,7 +258,8 @@ void ReadTarvikUnits(const std::vector<std::string_view> &lines, THeaderInfo &in
     const size_t limit = static_cast<size_t>(std::min(info.ExtraCount, ExtraChannels));
     for (size_t i = 0; i < units.size() && i < limit; ++i)
         info.ExtraUnits[i + 1] =
-            FromWin1252(QByteArrayView(units[i].data(), static_cast<qsizetype>(units[i].size())));
+            FromWin1252(QByteArrayView(units[i].data(), static_cast<qsizetype>(units[i].size())))
+                .trimmed();
 }
 
 void ReadTarvikComments(const std::vector<std::string_view> &lines, TSectionScan &scan)
@@ -490,8 +491,12 @@ TWriteStatus WriteTarvikFile(QIODevice &device, const TTarvikWriteInput &in,
             out += "m/s\r\n";
         out += "Deg/s\r\nDeg/s\r\nDeg/s\r\nDegrees\r\n";
         for (int e = 3; e <= ExtraChannels; ++e) {
-            if (hasExtra(e))
-                out += userLine(in.ExtraUnits[static_cast<size_t>(e)]) + "\r\n";
+            if (hasExtra(e)) {
+                // The reader drops empty lines before it counts: a blank holds the place of a
+                // channel without units, which the next channel's units would take.
+                const QByteArray units = userLine(in.ExtraUnits[static_cast<size_t>(e)]);
+                out += (units.isEmpty() ? QByteArray(" ") : units) + "\r\n";
+            }
         }
         out += "\r\n";
     }

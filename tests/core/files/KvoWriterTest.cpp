@@ -352,37 +352,52 @@ TEST(TknFile, ValuesBetweenHundredthsAreTruncated)
 
 TEST(TknFile, ExtraChannelUnitsFollowTheFieldsWritten)
 {
-    // The mini logger's units list: the vertical speed's line stands only where its field does.
-    TRunData run;
-    run.SampleCount = 3;
-    run.B[ChSatellites].assign(3, 9);
-    run.D[ChTime] = {100000.0, 100000.1, 100000.2};
-    run.F[ChVerticalVelocity].assign(3, 1.0f);
-    for (size_t e = 1; e <= 4; ++e)
-        run.Extra[e].assign(3, static_cast<float>(e));
-    for (bool vertical : {true, false}) {
-        SCOPED_TRACE(vertical);
-        tkn::TTarvikLayout layout;
-        tkn::TTarvikWriteInput in;
-        in.Run = &run;
-        in.Layout = &layout;
-        in.LoggerFamily = 8;
-        in.WriteVertSpeed = vertical;
-        in.Comments = {QStringLiteral("DAXO mini")};
-        for (size_t e = 1; e <= 4; ++e) {
-            in.ExtraNames[e] = QStringLiteral("EX%1").arg(e);
-            in.ExtraUnits[e] = QStringLiteral("U%1").arg(e);
+    // The mini logger's units list: the vertical speed's line stands only where its field does,
+    // and a channel saved without units must not hand its place to the next channel's.
+    const struct {
+        const char *Why;
+        QStringList Units; // extra channels 1..n
+        const char *Read;
+    } cases[] = {
+        {"all named", {"U1", "U2", "U3", "U4"}, "Deg/s|Deg/s|U3|U4"},
+        {"third without units", {"U1", "U2", "", "degC"}, "Deg/s|Deg/s||degC"},
+        {"two without units", {"U1", "U2", "", "", "U5"}, "Deg/s|Deg/s|||U5"},
+        {"last without units", {"U1", "U2", "U3", ""}, "Deg/s|Deg/s|U3|"},
+    };
+    for (const auto &c : cases) {
+        const auto extras = static_cast<size_t>(c.Units.size());
+        TRunData run;
+        run.SampleCount = 3;
+        run.B[ChSatellites].assign(3, 9);
+        run.D[ChTime] = {100000.0, 100000.1, 100000.2};
+        run.F[ChVerticalVelocity].assign(3, 1.0f);
+        for (size_t e = 1; e <= extras; ++e)
+            run.Extra[e].assign(3, static_cast<float>(e));
+        for (bool vertical : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.Why << (vertical ? ", vertical speed" : ""));
+            tkn::TTarvikLayout layout;
+            tkn::TTarvikWriteInput in;
+            in.Run = &run;
+            in.Layout = &layout;
+            in.LoggerFamily = 8;
+            in.WriteVertSpeed = vertical;
+            in.Comments = {QStringLiteral("DAXO mini")};
+            for (size_t e = 1; e <= extras; ++e) {
+                in.ExtraNames[e] = QStringLiteral("EX%1").arg(e);
+                in.ExtraUnits[e] = c.Units[static_cast<qsizetype>(e - 1)];
+            }
+            const QByteArray file = tkn::BuildTarvikFile(in);
+            TReadSettings settings;
+            settings.Kind = TFileKind::Tkn;
+            const TReadResult back =
+                ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
+                               settings, WriterAskingRate([] { return 10.0; }));
+            ASSERT_EQ(back.Status, TReadStatus::Ok);
+            QStringList units;
+            for (size_t e = 1; e <= extras; ++e)
+                units << back.Scan.Header.ExtraUnits[e];
+            EXPECT_EQ(units.join(u'|').toStdString(), c.Read);
         }
-        const QByteArray file = tkn::BuildTarvikFile(in);
-        TReadSettings settings;
-        settings.Kind = TFileKind::Tkn;
-        const TReadResult back =
-            ReadLoggedData(std::string_view(file.constData(), static_cast<size_t>(file.size())),
-                           settings, WriterAskingRate([] { return 10.0; }));
-        ASSERT_EQ(back.Status, TReadStatus::Ok);
-        const auto &units = back.Scan.Header.ExtraUnits;
-        EXPECT_EQ(QStringList({units[1], units[2], units[3], units[4]}).join(u'|').toStdString(),
-                  "Deg/s|Deg/s|U3|U4");
     }
 }
 
