@@ -378,10 +378,11 @@ void DecodeTarvikRecord(std::string_view body, const TTarvikLayout &layout, int 
             v = f.Width >= 2 ? Assemble(body, f.Offset + f.Width - 2, 2) : v;
         if ((k == FYaw || k == FSlip) && v > 32767)
             v -= 65536;
-        // Every descent is negative, and the writer stores the low bytes of its two's
-        // complement whatever the width: a narrow field read unsigned turned -0.50 m/s into a
-        // climb of 654.86 m/s.
-        if (k == FVertSpeed && f.Width > 0 && f.Width < 4 && v >= (1 << (8 * f.Width - 1)))
+        // Every descent and every height below sea level is negative, and the writer stores
+        // the low bytes of its two's complement whatever the width: a narrow field read
+        // unsigned turned -0.50 m/s into a climb of 654.86 m/s, and -2.50 m into 167 769.66 m.
+        if ((k == FVertSpeed || k == FHeight) && f.Width > 0 && f.Width < 4 &&
+            v >= (1 << (8 * f.Width - 1)))
             v -= 1 << (8 * f.Width);
         switch (k) {
         case FSats:

@@ -19,13 +19,15 @@ TReadCallbacks TknAtTenHertz()
     return c;
 }
 
-// A one-record drift-logger file whose vertical speed field is `width` bytes holding `stored`.
-QByteArray TknWithVerticalSpeed(int width, uint32_t stored)
+// A one-record drift-logger file whose height and vertical speed fields are of the widths given
+// and hold the values given.
+QByteArray TknWithHeightAndVerticalSpeed(int heightWidth, uint32_t height, int vertWidth,
+                                         uint32_t vert)
 {
     QByteArray file = "File created on x at y\r\n\r\n[HEADER]\r\nSATS(1)\r\nTIME(4)\r\n"
-                      "LATITUDE(4)\r\nLONGITUDE(4)\r\nVELOCITY(2)\r\nHEADING(2)\r\nHEIGHT(4)\r\n"
-                      "VERT_SPEED(" +
-                      QByteArray::number(width) +
+                      "LATITUDE(4)\r\nLONGITUDE(4)\r\nVELOCITY(2)\r\nHEADING(2)\r\nHEIGHT(" +
+                      QByteArray::number(heightWidth) + ")\r\nVERT_SPEED(" +
+                      QByteArray::number(vertWidth) +
                       ")\r\nYAW(2)\r\nSLIP(2)\r\nCHKSUM(2)\r\n\r\n[COMMENTS]\r\nclimb\r\n\r\n"
                       "[DATA]\r\n";
     QByteArray body;
@@ -39,8 +41,8 @@ QByteArray TknWithVerticalSpeed(int width, uint32_t stored)
     put(static_cast<uint32_t>(-6000000), 4);
     put(5000, 2);
     put(9000, 2);
-    put(10000, 4);
-    put(stored, width);
+    put(height, heightWidth);
+    put(vert, vertWidth);
     put(0, 2);
     put(0, 2);
     const uint16_t crc = tkn::RecordCRC(
@@ -50,21 +52,29 @@ QByteArray TknWithVerticalSpeed(int width, uint32_t stored)
 
 } // namespace
 
-TEST(TknFile, NarrowVerticalSpeedKeepsItsSign)
+TEST(TknFile, NarrowSignedFieldsKeepTheirSign)
 {
-    // A descent is stored as the low bytes of its two's complement, however narrow the field:
-    // read unsigned, -0.50 m/s came back as a climb of 654.86 m/s.
+    // A descent, or a height below sea level, is stored as the low bytes of its two's
+    // complement, however narrow the field: read unsigned, -0.50 m/s came back as a climb of
+    // 654.86 m/s and -2.50 m as a height of 167 769.66 m.
     const struct {
+        bool Height; // else the vertical speed
         int Width;
         uint32_t Stored;
-        double MetresPerSecond;
+        double Value; // metres, metres per second
     } cases[] = {
-        {2, 0xFFCE, -0.50}, {2, 0x0032, 0.50},    {2, 0x8000, -327.68},  {2, 0x7FFF, 327.67},
-        {1, 0xCE, -0.50},   {3, 0xFFFFCE, -0.50}, {3, 0x00FFCE, 654.86},
+        {false, 2, 0xFFCE, -0.50},    {false, 2, 0x0032, 0.50},   {false, 2, 0x8000, -327.68},
+        {false, 2, 0x7FFF, 327.67},   {false, 1, 0xCE, -0.50},    {false, 3, 0xFFFFCE, -0.50},
+        {false, 3, 0x00FFCE, 654.86}, {true, 3, 0xFFFF06, -2.50}, {true, 2, 0xFF06, -2.50},
+        {true, 1, 0x9C, -1.00},       {true, 2, 0x7FFF, 327.67},  {true, 3, 0x00FF06, 652.86},
+        {true, 4, 0xFFFFFF06, -2.50},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Width << " bytes, " << std::hex << c.Stored);
-        const QByteArray file = TknWithVerticalSpeed(c.Width, c.Stored);
+        SCOPED_TRACE(testing::Message() << (c.Height ? "height, " : "vertical speed, ") << c.Width
+                                        << " bytes, " << std::hex << c.Stored);
+        const QByteArray file = c.Height
+                                    ? TknWithHeightAndVerticalSpeed(c.Width, c.Stored, 2, 50)
+                                    : TknWithHeightAndVerticalSpeed(4, 10000, c.Width, c.Stored);
         TReadSettings settings;
         settings.Kind = TFileKind::Tkn;
         settings.Derived.Units.SpeedUnit = SpeedKmh;
@@ -73,7 +83,10 @@ TEST(TknFile, NarrowVerticalSpeedKeepsItsSign)
                            settings, TknAtTenHertz());
         ASSERT_EQ(read.Status, TReadStatus::Ok);
         ASSERT_EQ(read.Run.SampleCount, 1);
-        EXPECT_NEAR(read.Run.Get(ChVerticalVelocity, 0), c.MetresPerSecond * 3.6, 1e-3);
+        if (c.Height)
+            EXPECT_NEAR(read.Run.Get(ChHeight, 0), c.Value, 1e-3);
+        else
+            EXPECT_NEAR(read.Run.Get(ChVerticalVelocity, 0), c.Value * 3.6, 1e-3);
 
         tkn::TTarvikWriteInput in;
         in.Run = &read.Run;
