@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -187,6 +188,20 @@ QString CurrentFilePath(const TFileData &fileData, int slot)
                                : QFileInfo(fileData.LastFileName).absolutePath();
     return folder.isEmpty() ? name : QDir(folder).filePath(name);
 }
+
+namespace
+{
+// A report test graphed as a run is named after its file with the run appended
+// ("test.kvo (Run 3)"); saved under that name the file would have no extension the Load
+// dialog lists, so the run goes before the extension: "test (Run 3).kvo".
+QString SaveProposal(const QString &current)
+{
+    static const QRegularExpression sectionName(
+        QStringLiteral("^(.*)(\\.[A-Za-z0-9]+)( \\([^()/]+\\))$"));
+    const QRegularExpressionMatch m = sectionName.match(current);
+    return m.hasMatch() ? m.captured(1) + m.captured(3) + m.captured(2) : current;
+}
+} // namespace
 
 kvo::tkn::TTarvikLayout &SlotTarvikLayout(int slot)
 {
@@ -953,7 +968,7 @@ bool TKVO_File_Routines::WriteRun(int slot, const QString &fileName)
                                    ? FileFilter({".csv"}, Model.Constants.Edition)
                                    : FileFilter({".kvo", ".cir", ".csv"}, Model.Constants.Edition);
         path = Host.ChooseSaveFile(filter, video ? QStringLiteral("csv") : QStringLiteral("kvo"),
-                                   CurrentFilePath(Model.FileData, slot));
+                                   SaveProposal(CurrentFilePath(Model.FileData, slot)));
         if (path.isEmpty())
             return false;
         if (QFileInfo::exists(path) &&
@@ -1116,8 +1131,8 @@ bool TKVO_File_Routines::WriteTarvikFile(int slot, int presenceSlot, int firstSa
     constexpr int DriftWording = 1;
     const QByteArray binary = extension.toLatin1();
     const QString filter = FileFilter({binary.constData(), ".kvo", ".cir", ".csv"}, DriftWording);
-    const QString path =
-        Host.ChooseSaveFile(filter, extension.mid(1), CurrentFilePath(Model.FileData, slot));
+    const QString path = Host.ChooseSaveFile(filter, extension.mid(1),
+                                             SaveProposal(CurrentFilePath(Model.FileData, slot)));
     if (path.isEmpty())
         return false;
     if (QFileInfo::exists(path) &&

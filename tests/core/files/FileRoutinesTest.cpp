@@ -2164,6 +2164,25 @@ TEST_F(FileRoutines, SaveDialogsProposeTheRunsOwnFile)
     ASSERT_TRUE(Routines->CopyRangeToSlot(0, 9, 3));
     EXPECT_EQ(CurrentFilePath(Model->FileData, 3), folder + QStringLiteral("/plain_10hz.kvo"));
     EXPECT_EQ(CurrentFilePath(Model->FileData, 4), QString());
+
+    // A report test graphed as a run carries the run after the file's extension; the dialog
+    // is offered a name with the extension last, which the Load dialog lists.
+    const struct {
+        const char *Stored, *Proposed;
+    } sections[] = {
+        {"/data/test.kvo (Run 3)", "/data/test (Run 3).kvo"},
+        {"/data/drive 2.tkn (Run 12)", "/data/drive 2 (Run 12).tkn"},
+        {"/data/plain.kvo", "/data/plain.kvo"},
+        {"/data/run (2).kvo", "/data/run (2).kvo"},
+    };
+    for (const auto &c : sections) {
+        SCOPED_TRACE(c.Stored);
+        Model->FileData.SetFilePath(3, QLatin1String(c.Stored));
+        Model->FileData.SetFileName(3, QFileInfo(QLatin1String(c.Stored)).fileName());
+        Host.ProposedPaths.clear();
+        EXPECT_FALSE(Routines->WriteRun(3, QString()));
+        EXPECT_EQ(Host.ProposedPaths, QStringList{QLatin1String(c.Proposed)});
+    }
 }
 
 TEST_F(FileRoutines, DriftLoggerSaveShowsProgressAndItsCancelKeepsTheOldFile)
