@@ -18,15 +18,18 @@ constexpr uint32_t SecondFrequencyAddress = 504;
 constexpr uint32_t RecordAnalogueAddress = 448;
 constexpr uint32_t DX3AnalogueAddress = 3898;
 
-// Defaults of the older blocks' fields, per output (analogue, pulse).
+// Defaults of the older blocks' fields, per output (analogue, pulse). A maximum speed of 15
+// (0.28 km/h) would be written back by the output windows as a real one: the analogue output
+// would then sit at 5 V whenever the vehicle moves. Both take 400 km/h, the speed the default
+// analogue divisor stands for.
 struct TOlderDefaults {
     uint32_t Divisor;
     uint32_t Scale;
     uint16_t MinRaw;
     uint16_t MaxRaw;
 };
-constexpr TOlderDefaults kOlderDefaults[2] = {{198850, 65536, 1, 15},
-                                              {4283891712u, 269, 21599, 15}};
+constexpr TOlderDefaults kOlderDefaults[2] = {{198850, 65536, 1, 21599},
+                                              {4283891712u, 269, 21599, 21599}};
 
 // The DX3 analogue source codes start at 4 (speed).
 constexpr uint8_t FirstSourceCode = 4;
@@ -51,6 +54,16 @@ float F32(const QByteArray &bytes, int at)
     float value;
     std::memcpy(&value, &raw, sizeof value);
     return value;
+}
+
+// The 5 V speed (hundredths of a knot) an analogue divisor stands for. The output windows write
+// divisor = Int(2^32 / speed), and the largest speed giving a divisor gives it back, so a block
+// shown and encoded again keeps its divisor and scale. The fallback when no speed the field can
+// hold gives the divisor.
+uint16_t AnalogueMaxRaw(uint32_t divisor, uint16_t fallback)
+{
+    const uint64_t raw = (uint64_t(1) << 32) / divisor;
+    return raw > 0 && raw < 0xFFFF ? uint16_t(raw) : fallback;
 }
 
 // Hundredths of a knot as km/h to two decimals.
@@ -139,10 +152,12 @@ void OutputBlocks::DecodeOlderBlock(TOP_Config &output, int kind, const QByteArr
     auto field16 = [](uint16_t value, uint16_t fallback) {
         return value == 0 || value == 0xFFFF ? fallback : value;
     };
-    output.FDivisor = field32(U32(block, 0), defaults.Divisor);
+    const uint32_t divisor = field32(U32(block, 0), defaults.Divisor);
+    output.FDivisor = divisor;
     output.FScale = field32(U32(block, 4), defaults.Scale);
+    const uint16_t maxRaw = kind == 0 ? AnalogueMaxRaw(divisor, defaults.MaxRaw) : defaults.MaxRaw;
     SetOlderSpeeds(output, RawToKmh(field16(U16(block, 8), defaults.MinRaw)),
-                   RawToKmh(field16(U16(block, 10), defaults.MaxRaw)));
+                   RawToKmh(field16(U16(block, 10), maxRaw)));
 }
 
 void OutputBlocks::SetOlderSpeeds(TOP_Config &output, double minKmh, double maxKmh)

@@ -49,7 +49,8 @@ bool BlocksPlaced(const TDAXO_Info &info, const TLoggerKind &kind);
 
 // Decoders, for the bytes of one block (exactly its size; anything else changes nothing).
 // kind 0 the analogue output, 1 pulse output 1.
-// A field of 0 or all ones takes the default of its output.
+// A field of 0 or all ones takes the default of its output; a blank analogue maximum speed
+// takes the speed the block's divisor stands for.
 void DecodeOlderBlock(TOP_Config &output, int kind, const QByteArray &block);
 // Minimum and maximum speed in km/h of an older block, with the raw speeds (hundredths of a
 // knot) the output windows write it from.

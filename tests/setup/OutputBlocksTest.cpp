@@ -257,7 +257,8 @@ TEST(OutputBlocks, OlderBlockFieldsOfZeroOrAllOnesTakeTheOutputsDefaults)
     EXPECT_EQ(pulse.FDivisor, 4283891712.0);
     EXPECT_EQ(pulse.FScale, 269.0);
     EXPECT_DOUBLE_EQ(pulse.FMinSpeed, 400.01);
-    EXPECT_DOUBLE_EQ(pulse.FMaxSpeed, 0.28);
+    // Not 0.28 km/h, which the dialogs would write back as the output's real top speed.
+    EXPECT_DOUBLE_EQ(pulse.FMaxSpeed, 400.01);
 }
 
 TEST(OutputBlocks, PulseOutputRateFollowsDivisorScaleAndClock)

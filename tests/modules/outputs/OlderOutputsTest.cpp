@@ -3,6 +3,7 @@
 #include "../../setup/FakeSetupLink.h"
 
 #include "modules/outputs/OlderOutputs.h"
+#include "setup/OutputBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,49 @@ TEST(OlderOutputs, AnalogueEncodingAtEachAddress)
     // A raw speed of 0 would divide by zero.
     EXPECT_FALSE(OlderOutputs::EncodeAnalogue(0.009, 144));
     EXPECT_FALSE(OlderOutputs::EncodeAnalogue(0, 144));
+}
+
+// A block whose maximum-speed field is blank still holds the divisor of its 5 V speed. Read,
+// shown and encoded again (as the dialog does on opening), it must keep that divisor and scale
+// at every speed the dialog can encode. (The slowest, 1 hundredth of a knot, is left out: its
+// divisor 2^32 does not fit the field.)
+TEST(OlderOutputs, ABlankAnalogueMaximumEncodesBackToItsDivisor)
+{
+    for (int32_t address : {144, 119}) {
+        for (uint32_t raw = 2; raw <= OlderOutputs::RawKnots(OlderOutputs::AnalogueTopSpeedKmh);
+             ++raw) {
+            const auto written = OlderOutputs::EncodeAnalogue(raw * 1.852 / 100.0, address);
+            ASSERT_TRUE(written);
+            ASSERT_EQ(written->MaxSpeedRaw, raw);
+            for (uint32_t blank : {0u, 0xFFFFu}) {
+                TOP_Config held;
+                held.FDivisor = written->Divisor;
+                held.FScale = written->Scale;
+                held.FMinSpeedRaw = 15;
+                held.FMaxSpeedRaw = blank;
+                TOP_Config read;
+                OutputBlocks::DecodeOlderBlock(read, 0, OlderOutputs::Block(held));
+                ASSERT_EQ(read.FMaxSpeedRaw, raw) << "at " << address;
+                const auto again = OlderOutputs::EncodeAnalogue(read.FMaxSpeed, address);
+                ASSERT_TRUE(again) << raw;
+                ASSERT_EQ(again->Divisor, written->Divisor) << raw << " at " << address;
+                ASSERT_EQ(again->Scale, written->Scale) << raw << " at " << address;
+            }
+        }
+    }
+    // Divisors the dialogs never write: the speed just below the one they stand for, and the
+    // default 400.01 km/h where no 16-bit speed gives the divisor.
+    const struct {
+        uint32_t Divisor;
+        uint32_t Raw;
+    } others[] = {{300000, 14316}, {65538, 65534}, {65537, 21599}, {2, 21599}};
+    for (const auto &c : others) {
+        TOP_Config read;
+        OutputBlocks::DecodeOlderBlock(read, 0,
+                                       Le(c.Divisor, 4) + Le(65536, 4) + Le(15, 2) + Le(0, 2));
+        EXPECT_EQ(read.FMaxSpeedRaw, c.Raw) << c.Divisor;
+        EXPECT_EQ(read.FDivisor, c.Divisor);
+    }
 }
 
 TEST(OlderOutputs, RawKnotsRoundHalvesUp)

@@ -306,6 +306,70 @@ TEST_F(OutputDialogsTest, SettingsLoadedFromAFileShowInTheOpenDialog)
     EXPECT_TRUE(dialog->isVisible());
 }
 
+// A speed field left blank (0, or all ones where memory was erased) stands for the speed the
+// rest of the block gives. Changing only the pulse rate and pressing Apply must not write a
+// blank analogue maximum back as 0.28 km/h with a divisor to match (the output would sit at
+// 5 V whenever the vehicle moves), nor a blank pulse maximum as 0.28 km/h.
+TEST_F(OutputDialogsTest, ABlankMaximumSpeedIsWrittenBackAsTheSpeedTheBlockStandsFor)
+{
+    const QByteArray erased(12, char(0xFF));
+    const QByteArray pulse400 = OlderBlock(4286520000u, 441, 15, 10799);
+    struct TCase {
+        const char *What;
+        int HardwareRevision; // 1: blocks at 132 and 144; 0: at 107 and 119, 12-bit output
+        QByteArray Pulse, Analogue;
+        const char *PulseMaxShown, *AnalogueMaxShown;
+        uint16_t PulseMaxAfter;
+        QByteArray AnalogueAfter;
+    } const cases[] = {
+        {"5 V at 400 km/h", 1, pulse400, OlderBlock(198859, 65536, 15, 21598), "200", "399.99",
+         10799, OlderBlock(198859, 65536, 15, 21598)},
+        {"5 V at 200 km/h", 1, pulse400, OlderBlock(397718, 65536, 15, 10799), "200", "200", 10799,
+         OlderBlock(397718, 65536, 15, 10799)},
+        {"maximum 0", 1, pulse400, OlderBlock(198859, 65536, 15, 0), "200", "399.99", 10799,
+         OlderBlock(198859, 65536, 15, 21598)},
+        {"maximum all ones, 200 km/h divisor", 1, pulse400, OlderBlock(397718, 65536, 15, 0xFFFF),
+         "200", "200", 10799, OlderBlock(397718, 65536, 15, 10799)},
+        {"12-bit output, maximum 0", 0, OlderBlock(4292650598u, 1198, 54, 10799),
+         OlderBlock(198859, 1048829, 15, 0), "200", "399.99", 10799,
+         OlderBlock(198859, 1048829, 15, 21598)},
+        // Every field takes its default, 5 V at 400.01 km/h; the dialog encodes no speed
+        // above 400 km/h, so the divisor is that of 400 km/h.
+        {"erased analogue block", 1, pulse400, erased, "200", "400.01", 10799,
+         OlderBlock(198859, 65536, 1, 21598)},
+        {"pulse maximum 0", 1, OlderBlock(4286520000u, 441, 15, 0),
+         OlderBlock(198859, 65536, 15, 21598), "400.01", "399.99", 21599,
+         OlderBlock(198859, 65536, 15, 21598)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        Sim.Setup().HardwareRevision = c.HardwareRevision;
+        const uint32_t pulseAt = c.HardwareRevision ? 132 : 107;
+        const uint32_t analogueAt = c.HardwareRevision ? 144 : 119;
+        Sim.SetMemory(pulseAt, c.Pulse);
+        Sim.SetMemory(analogueAt, c.Analogue);
+        TDAXOSetupBase *window = OpenWindow();
+        ASSERT_NE(window, nullptr);
+        Find<QAction>(window, "OPConfig_Item")->trigger();
+        TOPConfig *dialog = TOPConfig::Current();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->F_MaxVel_Edit->text().toStdString(), c.PulseMaxShown);
+        EXPECT_EQ(dialog->A_MaxVel_Edit->text().toStdString(), c.AnalogueMaxShown);
+
+        Type(dialog->F_PPM_Edit, QStringLiteral("401"));
+        ASSERT_TRUE(dialog->Apply_Item->isEnabled());
+        dialog->Apply_Item->trigger();
+        EXPECT_TRUE(Notes.Notices.isEmpty());
+        EXPECT_EQ(Sim.Memory(pulseAt + 10, 2).toHex().toStdString(),
+                  Le(c.PulseMaxAfter, 2).toHex().toStdString());
+        EXPECT_EQ(Sim.Memory(analogueAt, 12).toHex().toStdString(),
+                  c.AnalogueAfter.toHex().toStdString());
+        dialog->Close_Item->trigger();
+        CloseWith(window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 class DX3OutputDialogTest : public OutputDialogsTest
 {
 protected:
@@ -400,6 +464,38 @@ TEST_F(DX3OutputDialogTest, AnUnansweredHardwareRevisionStillConfiguresTheOutput
               "132/4 136/4 140/2 142/2 144/4 148/4 152/2 154/2 3898/13 3911/13");
     EXPECT_EQ(Sim.Memory(3911, 13).toHex(), DX3Record(0.005f, 0.0f, 6).toHex());
     EXPECT_NEAR(5.0 / FloatAt(Sim.Memory(3898, 4), 0), 60 * 1.609344 / 1.852, 1e-4);
+}
+
+// The DX3 dialog does not show the older analogue block but writes it back as read: a blank
+// maximum speed went back as 0.28 km/h against a divisor for 400 km/h.
+TEST_F(DX3OutputDialogTest, ABlankAnalogueMaximumIsWrittenBackAsTheSpeedItsDivisorGives)
+{
+    struct TCase {
+        const char *What;
+        QByteArray Analogue, After;
+    } const cases[] = {
+        {"5 V at 400 km/h", OlderBlock(198859, 65536, 15, 21598),
+         OlderBlock(198859, 65536, 15, 21598)},
+        {"maximum 0", OlderBlock(198859, 65536, 15, 0), OlderBlock(198859, 65536, 15, 21598)},
+        {"maximum all ones, 200 km/h divisor", OlderBlock(397718, 65536, 15, 0xFFFF),
+         OlderBlock(397718, 65536, 15, 10799)},
+        {"erased", QByteArray(12, char(0xFF)), OlderBlock(198850, 65536, 1, 21599)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        Sim.SetMemory(144, c.Analogue);
+        TDAXOSetupBase *window = OpenWindow();
+        ASSERT_NE(window, nullptr);
+        Find<QAction>(window, "DX3OPConfig_Item")->trigger();
+        TDX3OPConfig *dialog = TDX3OPConfig::Current();
+        ASSERT_NE(dialog, nullptr);
+        Type(dialog->F_PPM_Edit, QStringLiteral("401"));
+        ASSERT_TRUE(dialog->WriteSettings());
+        EXPECT_EQ(Sim.Memory(144, 12).toHex().toStdString(), c.After.toHex().toStdString());
+        dialog->Close_Item->trigger();
+        CloseWith(window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(DX3OutputDialogTest, TheSetupWindowComesBackWhereItStood)
