@@ -13,6 +13,7 @@
 
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
+#include "core/numeric/YawSensor.h"
 #include "link/CommandLayer.h"
 #include "link/LiveValues.h"
 #include "link/SerialPort.h"
@@ -474,8 +475,8 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     const int16_t yawCounts[2] = {yaw1, yaw2};
     const int16_t latCounts[2] = {lat1, lat2};
     for (int s = 1; s <= 2; ++s) {
-        c.YawSensor[s] = std::clamp(yawCounts[s - 1] / 500.0 * 100.0, -100.0, 100.0);
-        c.YawSensor[s + 2] = std::clamp(-(latCounts[s - 1] / 500.0) * 2.0, -2.0, 2.0);
+        c.YawSensor[s] = RawYawDegrees(yawCounts[s - 1]);
+        c.YawSensor[s + 2] = RawLatAccG(latCounts[s - 1]);
     }
     if (family == 8) {
         c.Spare1Value = Signed16(field[21]) / 100.0;

@@ -3,6 +3,7 @@
 #include "core/files/FileRoutines.h"
 #include "core/files/KvoReader.h"
 #include "core/model/GlobalVariables.h"
+#include "core/numeric/YawSensor.h"
 
 #include <QLoggingCategory>
 
@@ -240,11 +241,11 @@ void Decode(const char *data, int count, uint32_t logMask, uint32_t canMask,
                 break;
             case 18:
                 if (yaw)
-                    yaw[i] = float(Unsigned(p, 2));
+                    yaw[i] = float(RawYawDegrees(Signed16(p)));
                 break;
             case 19:
                 if (latYaw)
-                    latYaw[i] = float(Unsigned(p, 2));
+                    latYaw[i] = float(RawLatAccG(Signed16(p)));
                 break;
             case 28:
                 if (event)

@@ -44,8 +44,10 @@ int RunRecords(const QByteArray &image, uint32_t length, uint32_t logMask, uint3
 kvo::TVar_To_Load ColumnMap(uint32_t logMask, uint32_t canMask);
 // Decodes `count` records from `data` (which holds at least count records) into the run,
 // whose arrays of the map's channels hold at least count entries. Speeds and heights go in
-// the chosen units, as the loader stores them; a logged acceleration without the speed
-// (heading) to compute one from is also the run's longitudinal (lateral) g, as in a load.
+// the chosen units, as the loader stores them, and the yaw sensor's counts in degrees per
+// second and g, as the stream and a file's raw columns give them; a logged acceleration
+// without the speed (heading) to compute one from is also the run's longitudinal (lateral) g,
+// as in a load.
 void Decode(const char *data, int count, uint32_t logMask, uint32_t canMask,
             const kvo::TUnitsSetting &units, kvo::TRunData &run);
 // The rate the `count` records' own times settle on, by the rule that finds a loaded file's

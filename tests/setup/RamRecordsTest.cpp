@@ -69,13 +69,47 @@ TEST(RamRecords, EachFieldDecodesToItsChannelInTheChosenUnits)
          ChLatAcc, 0.5},
         {"GLONASS satellites", 16, QByteArray::fromHex("07"), ChGlonassSats, 7},
         {"GPS satellites", 17, QByteArray::fromHex("09"), ChGPSSats, 9},
-        {"yaw raw value", 18, QByteArray::fromHex("FFFE"), ChYawRate, 65534},
+        {"yaw rate from the sensor's signed count", 18, QByteArray::fromHex("FFFE"), ChYawRate,
+         -0.4},
         {"trigger event time", 28, QByteArray::fromHex("0102"), ChEventTime, 258},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
         const kvo::TRunData run = DecodeOne(1u << c.Bit, c.Bytes, c.DistanceUnit, c.SpeedUnit);
         EXPECT_NEAR(run.Get(c.Channel, 0), c.Expected, 1e-5);
+    }
+}
+
+// The yaw sensor logs signed counts: its rate and lateral acceleration are stored in degrees
+// per second and g, as the live stream and a file's raw column give them, within its limits.
+TEST(RamRecords, YawSensorCountsDecodeToDegreesPerSecondAndG)
+{
+    const uint32_t mask = (1u << 18) | (1u << 19);
+    const struct {
+        const char *What;
+        int16_t YawCount;
+        int16_t LatCount;
+        double Degrees;
+        double G;
+    } cases[] = {
+        {"still", 0, 0, 0.0, 0.0},
+        {"turning right", 50, -125, 10.0, 0.5},
+        {"turning left: negative counts", -50, 125, -10.0, -0.5},
+        {"a quick turn", 400, 250, 80.0, -1.0},
+        {"just inside the limits", 499, -499, 99.8, 1.996},
+        {"past the limits", 600, -600, 100.0, 2.0},
+        {"the ends of the count range", -32768, 32767, -100.0, -2.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QByteArray record;
+        for (int16_t count : {c.YawCount, c.LatCount}) {
+            record.append(char(uint16_t(count) >> 8));
+            record.append(char(uint16_t(count) & 0xFF));
+        }
+        const kvo::TRunData run = DecodeOne(mask, record);
+        EXPECT_NEAR(run.Get(ChYawRate, 0), c.Degrees, 1e-5);
+        EXPECT_NEAR(run.Get(ChLatAccYaw, 0), c.G, 1e-6);
     }
 }
 
@@ -167,8 +201,9 @@ TEST(RamRecords, SimulatedImageWithEveryChannelDecodesToItsSamples)
         EXPECT_NEAR(run.Get(ChGPSLatAcc, i), s.LatAcc100 / 100.0, 1e-6);
         EXPECT_EQ(run.Get(ChGlonassSats, i), s.GlonassSats);
         EXPECT_EQ(run.Get(ChGPSSats, i), s.GPSSats);
-        EXPECT_EQ(run.Get(ChYawRate, i), s.YawRaw);
-        EXPECT_EQ(run.Get(ChLatAccYaw, i), s.LatAccYawRaw);
+        // The simulated counts are past the sensor's range: its limits apply.
+        EXPECT_EQ(run.Get(ChYawRate, i), 100.0);
+        EXPECT_EQ(run.Get(ChLatAccYaw, i), 2.0);
         EXPECT_EQ(run.Get(ChEventTime, i), s.EventTime);
         for (int k : {0, 1, 2, 31}) {
             const double expected =

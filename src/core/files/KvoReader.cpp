@@ -18,6 +18,7 @@
 
 #include "core/files/TknFile.h"
 #include "core/model/Channels.h"
+#include "core/numeric/YawSensor.h"
 #include "platform/PoolWork.h"
 #include "platform/Progress.h"
 
@@ -54,22 +55,6 @@ double RoundDifference(double d)
     const double scale = std::pow(10.0, 2.0 - magnitude);
     const double sig3 = std::round(d * scale) / scale;
     return std::round(sig3 * 100.0) / 100.0;
-}
-
-double RawYawDegrees(double count)
-{
-    double c = std::trunc(count);
-    if (c > 32767)
-        c -= 65536;
-    return std::clamp(c / 500.0 * 100.0, -100.0, 100.0);
-}
-
-double RawLatAccG(double count)
-{
-    double c = std::trunc(count);
-    if (c > 32767)
-        c -= 65536;
-    return std::clamp(c / 500.0 * -2.0, -2.0, 2.0);
 }
 
 // Channels whose arrays the file provides (sized to count + 5).

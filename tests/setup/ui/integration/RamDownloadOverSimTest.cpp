@@ -187,6 +187,62 @@ TEST_F(RamToolbarTest, DownloadedRunSavesAndLoadsBackLikeALoggedFile)
     }
 }
 
+// A yaw sensor logs signed counts: the downloaded run, its file and the file loaded back hold
+// the rate in degrees per second and the lateral acceleration in g that the counts stand for.
+TEST_F(RamToolbarTest, ADownloadedYawSensorSavesAndLoadsBackInDegreesAndG)
+{
+    const uint32_t log = (1u << 0) | (1u << 4) | (1u << 18) | (1u << 19);
+    const struct {
+        int16_t YawCount, LatCount;
+        double Degrees, G;
+    } counts[] = {
+        {50, -125, 10.0, 0.5}, {-50, 125, -10.0, -0.5}, {400, 0, 80.0, 0.0}, {0, 250, 0.0, -1.0}};
+    constexpr int kCounts = int(std::size(counts));
+    QByteArray image;
+    for (int r = 0; r < 30; ++r) {
+        TSimRamSample s = SimRamSampleAt(r);
+        s.YawRaw = uint16_t(counts[r % kCounts].YawCount);
+        s.LatAccYawRaw = uint16_t(counts[r % kCounts].LatCount);
+        image.append(SimRamRecord(log, 0, s));
+    }
+    Sim.ApplyPersonality(TSimPersonality::ForFamily(0));
+    Sim.SetMemory(66, Le32(log));
+    SetCANMasks(0, 0);
+    Sim.LoadRAM(image, uint32_t(image.size()));
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "Download_Item")->trigger();
+    ASSERT_NE(KVO_File_Routines, nullptr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ram.kvo"));
+    KVO_File_Routines->SaveTo(path);
+    CloseFileRoutines();
+    const QByteArray text = Contents(path);
+    const qsizetype data = text.indexOf("[data]");
+    ASSERT_GE(data, 0);
+    EXPECT_TRUE(text.left(data).contains("yaw rate deg/s"));
+    EXPECT_TRUE(text.left(data).contains("lateral accel (yaw sensor)"));
+
+    TKVO_File_Routines &routines = TFileRoutinesWindow::Ensure(Shell, Services.Graph)->Routines();
+    routines.FileInfo.NamePreset = true;
+    routines.FileInfo.PresetDirectory = dir.path() + QLatin1Char('/');
+    routines.FileInfo.PresetName = QStringLiteral("ram.kvo");
+    ASSERT_TRUE(routines.LoadFile(2, false, false, false, true));
+    const TGlobalVariables &model = *GlobalVariables;
+    ASSERT_EQ(model.FileData.SampleCount[2], 30);
+    for (int r = 0; r < 30; ++r) {
+        SCOPED_TRACE(r);
+        for (int slot : {1, 2}) {
+            EXPECT_NEAR(model.GetChannelValue(ChYawRate, slot, r), counts[r % kCounts].Degrees,
+                        1e-4)
+                << "slot " << slot;
+            EXPECT_NEAR(model.GetChannelValue(ChLatAccYaw, slot, r), counts[r % kCounts].G, 1e-4)
+                << "slot " << slot;
+        }
+    }
+}
+
 // The timing constant of an SX depends on its firmware revision: a downloaded run saved and
 // loaded back must give the constant the logger gave, or every trigger distance moves.
 TEST_F(RamToolbarTest, ADownloadedRunLoadsBackWithTheLoggersTimingConstant)
