@@ -290,15 +290,23 @@ double LogRateFromTimes(const char *data, int count, uint32_t logMask, uint32_t 
 double RamRunLogRate(double readRate, const QByteArray &image, uint32_t length, uint32_t logMask,
                      uint32_t canMask, const std::function<double()> &ask)
 {
-    if (readRate > 0.0)
-        return readRate;
+    // A rate written after the records were logged leaves them in the RAM: their own times
+    // tell their rate, as they will when the saved file is loaded.
     const double timed = RamRecords::LogRateFromTimes(
         image.constData(), RamRecords::RunRecords(image, length, logMask, canMask), logMask,
         canMask);
+    if (timed > 0.0 && readRate > 0.0 && std::fabs(timed - readRate) <= 1e-9 * readRate)
+        return readRate;
     if (timed > 0.0) {
-        qCInfo(lcRamDownload) << "log rate not read; the sample times give" << timed << "Hz";
+        if (readRate > 0.0)
+            qCInfo(lcRamDownload) << "log rate read" << readRate << "Hz; the sample times give"
+                                  << timed << "Hz";
+        else
+            qCInfo(lcRamDownload) << "log rate not read; the sample times give" << timed << "Hz";
         return timed;
     }
+    if (readRate > 0.0)
+        return readRate;
     const double asked = ask ? ask() : 0.0;
     return asked > 0.0 && std::isfinite(asked) ? asked : 0.0;
 }

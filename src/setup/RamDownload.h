@@ -88,10 +88,12 @@ struct TRamRunFacts {
     std::array<TCANSlotLabel, 32> CANLabels;
 };
 
-// The rate a downloaded run's samples were logged at: `readRate` when the set-up read one from
-// the logger (above 0), else the rate the samples' own times settle on, else what `ask` gives,
-// as for a file that states no rate. 0 when there is none (the user declined): the run is not
-// to be made, since any rate put on it would be a guess every derived value then follows.
+// The rate a downloaded run's samples were logged at: the rate the samples' own times settle
+// on, as when their saved file is loaded (the logger's rate may have been set after they were
+// logged), else `readRate` when the set-up read one from the logger (above 0), else what `ask`
+// gives, as for a file that states no rate. A rate read that the times agree with is returned
+// as read. 0 when there is none (the user declined): the run is not to be made, since any rate
+// put on it would be a guess every derived value then follows.
 double RamRunLogRate(double readRate, const QByteArray &image, uint32_t length, uint32_t logMask,
                      uint32_t canMask, const std::function<double()> &ask);
 

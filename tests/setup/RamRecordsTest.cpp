@@ -230,9 +230,10 @@ QByteArray TimedImage(uint32_t logMask, int records, std::optional<uint8_t> sate
     return image;
 }
 
-// A run whose rate was not read is labelled with the rate its own sample times settle on, by
-// the rule a loaded file's rate is found by, and only failing that with a rate the user gives:
-// never with a rate nobody stated.
+// A run is labelled with the rate its own sample times settle on, by the rule a loaded file's
+// rate is found by, so its saved file loads back as it was downloaded; failing that with the
+// rate read from the logger, and only failing both with a rate the user gives: never with a
+// rate nobody stated.
 TEST(RamRecords, AnUnreadRateComesFromTheSampleTimesElseFromTheUser)
 {
     constexpr uint32_t timeAndSats = (1u << 0) | (1u << 1) | (1u << 4);
@@ -248,7 +249,11 @@ TEST(RamRecords, AnUnreadRateComesFromTheSampleTimesElseFromTheUser)
         double Rate;
         bool Asked;
     } cases[] = {
-        {"a rate read stands, whatever the times say", 5, timeAndSats, 40, {}, 0, 5, false},
+        {"a rate read that the times contradict gives way to the times", 5, timeAndSats, 40,
+         std::nullopt, 0, 20, false},
+        {"a rate read that the times agree with", 20, timeAndSats, 40, {}, 0, 20, false},
+        {"a rate read stands when time is not logged", 5, noTime, 40, {}, 0, 5, false},
+        {"a rate read stands when the times settle on none", 5, timeAndSats, 21, {}, 0, 5, false},
         {"unread: the 20 Hz times give 20 Hz", 0, timeAndSats, 40, {}, 0, 20, false},
         // The first step is compared with none, so 22 samples are the fewest that settle.
         {"unread: 22 samples settle", 0, timeAndSats, 22, {}, 0, 20, false},

@@ -223,9 +223,9 @@ bool TRamToolbar::Download()
             facts.CANLabels[size_t(slot - 1)] = info.FCANLogLabelsRead
                                                     ? (*info.FCANLogLabelsRead)[size_t(slot - 1)]
                                                     : transfer.CANSlotLabel(slot);
-    // The samples were logged at the rate read from the logger; the form's rate is only what
-    // the next write will set. A read that failed or named no rate of the list leaves the
-    // list's first rate, which says nothing of the samples.
+    // The samples' own times tell their rate best; else they were logged at the rate read from
+    // the logger. The form's rate is only what the next write will set. A read that failed or
+    // named no rate of the list leaves the list's first rate, which says nothing of the samples.
     double readRate = 0.0;
     if (info.FSetupTabInfo.FLog.FLogRateKnown)
         for (const TRateItem &item : LogRateItems(FType.UnitType))
@@ -244,6 +244,10 @@ bool TRamToolbar::Download()
         TFileRoutinesWindow::Ensure(*place.Shell, place.Services->Graph);
     facts.LogRateHz = RamRunLogRate(readRate, image, *length, facts.LogMask, facts.CANMask,
                                     [routines] { return routines->Routines().AskLogRate(); });
+    if (readRate > 0.0 && facts.LogRateHz != readRate && feedback.Log)
+        feedback.Log(QStringLiteral("Log rate read %1 Hz; the RAM sample times give %2 Hz")
+                         .arg(readRate)
+                         .arg(facts.LogRateHz));
     if (facts.LogRateHz <= 0.0) {
         // Declined like a file load without a rate: no run, and the RAM keeps the samples.
         comms.HideProgress();

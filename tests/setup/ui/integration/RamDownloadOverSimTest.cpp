@@ -8,6 +8,7 @@
 #include "core/files/FileRoutines.h"
 #include "platform/FileRead.h"
 #include "platform/Progress.h"
+#include "setup/RamDownload.h"
 #include "setup/ui/DAXOLiteSetup.h"
 #include "test_support.h"
 
@@ -982,6 +983,7 @@ TEST_F(RamToolbarTest, ADownloadCarriesTheRateTheSamplesWereLoggedAt)
         double Rate; // 0: no run
     } cases[] = {
         {"the rate read from the logger", 3, kLogMask, kRecordBytes, QString(), 0, 5},
+        {"read, the times say otherwise: the times", 3, timed, kTimedRecordBytes, QString(), 0, 10},
         {"unread, the times give it", 4, timed, kTimedRecordBytes, QString(), 0, 10},
         {"unread, no times: the user gives it", 4, kLogMask, kRecordBytes, QStringLiteral("2"), 1,
          2},
@@ -1028,6 +1030,47 @@ TEST_F(RamToolbarTest, ADownloadCarriesTheRateTheSamplesWereLoggedAt)
         CloseFileRoutines();
         Discard(window);
     }
+}
+
+// A RAM filled at 20 Hz and downloaded once the logger was set to 5 Hz: the run is timed by its
+// records, as its saved file is when loaded, so both give the same run time, distance and
+// acceleration, and the set-up log says the rate read was not the samples'.
+TEST_F(RamToolbarTest, ARunLoggedBeforeTheRateChangedLoadsBackAsItWasDownloaded)
+{
+    constexpr uint32_t timed = kLogMask | (1u << 1); // the records 0.05 s apart
+    Logger(0, 30, uint32_t(30 * RamRecords::RecordBytes(timed, kCANMask)), timed);
+    Sim.SetMemory(131, QByteArray(1, char(3))); // 5 Hz
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "Download_Item")->trigger();
+    ASSERT_NE(KVO_File_Routines, nullptr);
+    const TGlobalVariables &model = *GlobalVariables;
+    EXPECT_EQ(model.FileData.LogRate[1], 20.0);
+    EXPECT_EQ(model.FileData.Comments[1].value(3), QStringLiteral("Log Rate (Hz) : 20.00"));
+    EXPECT_EQ(LogFile().filter(QStringLiteral("RAM sample times")).size(), 1) << "log line";
+    QTemporaryDir dir;
+    KVO_File_Routines->SaveTo(dir.filePath(QStringLiteral("ram.kvo")));
+    CloseFileRoutines();
+    TKVO_File_Routines &routines = TFileRoutinesWindow::Ensure(Shell, Services.Graph)->Routines();
+    routines.FileInfo.NamePreset = true;
+    routines.FileInfo.PresetDirectory = dir.path() + QLatin1Char('/');
+    routines.FileInfo.PresetName = QStringLiteral("ram.kvo");
+    ASSERT_TRUE(routines.LoadFile(2, false, false, false, true));
+    ASSERT_EQ(model.FileData.SampleCount[2], 30);
+    EXPECT_EQ(model.FileData.LogRate[2], 20.0);
+    // The saved speeds are hundredths of a km/h: the loaded run's values may differ by what
+    // such a step gives.
+    const double period = 0.05, step = 0.01 / 3.6;
+    for (int r : {1, 13, 29}) {
+        SCOPED_TRACE(r);
+        EXPECT_NEAR(model.GetChannelValue(ChRunTime, 1, r), r * period, 1e-9);
+        EXPECT_NEAR(model.GetChannelValue(ChRunTime, 2, r), r * period, 1e-9);
+        EXPECT_NEAR(model.GetChannelValue(ChDistance, 1, r),
+                    model.GetChannelValue(ChDistance, 2, r), step * period * r + 1e-9);
+        EXPECT_NEAR(model.GetChannelValue(ChLongAcc, 1, r), model.GetChannelValue(ChLongAcc, 2, r),
+                    step / period / 9.8065);
+    }
+    Discard(window);
 }
 
 // The channel write rewrites the CAN log slots before it offers the download of what was
