@@ -529,7 +529,7 @@ QByteArray TDAXO_Comms::SendCommand(uint8_t command, int frameLength, int replyL
 
 QByteArray TDAXO_Comms::SendCommandEx(uint8_t command, int frameLength, int replyLength,
                                       int waitLoops, bool withTypeByte, bool showMessages,
-                                      const QByteArray &payload)
+                                      const QByteArray &payload, bool resend)
 {
     TExchangeGuard guard(this);
     if (guard.Refused())
@@ -540,7 +540,8 @@ QByteArray TDAXO_Comms::SendCommandEx(uint8_t command, int frameLength, int repl
     int budget = waitLoops;
     TFault fault = TFault::None;
     QByteArray faultReply;
-    for (int attempt = 1; attempt <= 3 && !Aborted(); ++attempt) {
+    const int attempts = resend ? 3 : 1;
+    for (int attempt = 1; attempt <= attempts && !Aborted(); ++attempt) {
         if (attempt > 1 && budget <= 0)
             break;
         TraceFrame(frame);

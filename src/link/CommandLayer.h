@@ -104,9 +104,11 @@ public:
                            const QByteArray &payload);
     // The configurable exchange: with or without the 0x07 type byte, messages on or off. The
     // result holds the status byte and the data (no CRC). replyLength 0 sends once and waits
-    // for nothing.
+    // for nothing. Without resend a garbled reply is not answered by sending the frame again:
+    // for a command the far end acts on each time it arrives, whose reply alone was lost.
     QByteArray SendCommandEx(uint8_t command, int frameLength, int replyLength, int waitLoops,
-                             bool withTypeByte, bool showMessages, const QByteArray &payload);
+                             bool withTypeByte, bool showMessages, const QByteArray &payload,
+                             bool resend = true);
     static QString HexDump(const QByteArray &data, int count);
     // True while an exchange runs; a further exchange started from its waits is refused.
     bool ExchangeRunning() const { return FExchangeDepth > 0; }

@@ -47,14 +47,36 @@ bool TModuleMemory::Access()
 bool TModuleMemory::Address(uint8_t direction, uint32_t address)
 {
     TModuleData8 d{direction, uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
-    return Message(d, 4);
+    FPlaced = Message(d, 4);
+    FDirection = direction;
+    FAddress = address;
+    return FPlaced;
+}
+
+// The module moves its address on each time a data message reaches it, and a lost or garbled
+// answer does not tell whether it did: sent twice, the next bytes would be read or written.
+// So the message goes out once, and after a failure the address is set again before the one
+// more try; reading or writing the same bytes at the same address again does no harm.
+bool TModuleMemory::DataMessage(TModuleData8 &data, uint8_t length, int count)
+{
+    if (FMessenger.Aborted())
+        return false;
+    const TModuleData8 message = data;
+    bool sent = FMessenger.SendOnce(FSlot, 1, ModuleMemoryKind, length, data, 2, !FPlaced);
+    if (!sent && FPlaced && Address(FDirection, FAddress) && !FMessenger.Aborted()) {
+        data = message;
+        sent = FMessenger.SendOnce(FSlot, 1, ModuleMemoryKind, length, data, 2, true);
+    }
+    FPlaced = FPlaced && sent;
+    FAddress += uint32_t(count);
+    return sent;
 }
 
 QByteArray TModuleMemory::Read(int count, uint8_t *marker)
 {
     count = qBound(1, count, MaxReadBytes);
     TModuleData8 d{ModuleData, uint8_t(count)};
-    if (!Message(d, 2))
+    if (!DataMessage(d, 2, count))
         return QByteArray();
     if (marker)
         *marker = d[0];
@@ -67,7 +89,7 @@ bool TModuleMemory::Write(const QByteArray &bytes)
     TModuleData8 d{ModuleData, uint8_t(count)};
     for (size_t i = 0; i < size_t(count) && 2 + i < d.size(); ++i)
         d[2 + i] = uint8_t(bytes[qsizetype(i)]);
-    return Message(d, uint8_t(count + 2));
+    return DataMessage(d, uint8_t(count + 2), count);
 }
 
 QByteArray TModuleMemory::ReadAt(uint32_t address, int count, uint8_t *marker)

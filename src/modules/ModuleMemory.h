@@ -57,10 +57,16 @@ public:
 
 private:
     bool Address(uint8_t direction, uint32_t address);
+    // A data message of `count` bytes, sent again from the expected address when it fails.
+    bool DataMessage(TModuleData8 &data, uint8_t length, int count);
     QByteArray Read(int count, uint8_t *marker);
     bool Write(const QByteArray &bytes);
 
     TModuleMessenger &FMessenger;
     uint8_t FSlot;
     uint16_t FChallenge = 0;
+    // Where the module's address should stand after the last transfer, while that is known.
+    bool FPlaced = false;
+    uint8_t FDirection = ModuleReadAt;
+    uint32_t FAddress = 0;
 };

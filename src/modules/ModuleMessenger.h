@@ -20,6 +20,14 @@ public:
     // module's 8 answer bytes in `data`. Failures of the relay are reported by the relay.
     virtual bool Send(uint8_t slot, uint8_t block, uint8_t kind, uint8_t length, TModuleData8 &data,
                       uint8_t waitPolls) = 0;
+    // The same for a message the module acts on each time it arrives (a data message moves its
+    // address on): it is sent once, never repeated after a lost or garbled answer, since the
+    // module may have taken it. With report false a failure is left to the caller.
+    virtual bool SendOnce(uint8_t slot, uint8_t block, uint8_t kind, uint8_t length,
+                          TModuleData8 &data, uint8_t waitPolls, bool /*report*/)
+    {
+        return Send(slot, block, kind, length, data, waitPolls);
+    }
     // True once the user aborted the exchange; a sequence stops at its next step.
     virtual bool Aborted() const { return false; }
 };

@@ -12,6 +12,8 @@ public:
     TRelayModuleMessenger(TModuleRelay &relay, TSetupLink &link) : FRelay(relay), FLink(link) {}
     bool Send(uint8_t slot, uint8_t block, uint8_t kind, uint8_t length, TModuleData8 &data,
               uint8_t waitPolls) override;
+    bool SendOnce(uint8_t slot, uint8_t block, uint8_t kind, uint8_t length, TModuleData8 &data,
+                  uint8_t waitPolls, bool report) override;
     bool Aborted() const override;
 
 private:

@@ -100,7 +100,8 @@ TModuleData8 TModuleRelay::CommandWord(uint8_t b5, uint8_t b6) const
 
 bool TModuleRelay::RelayModuleCommand(uint32_t identifier, uint8_t command, int replyLength,
                                       uint8_t lengthByte, int waitPolls, int slot,
-                                      const QByteArray &data, QByteArray &reply, bool tryReport)
+                                      const QByteArray &data, QByteArray &reply, bool tryReport,
+                                      bool resend)
 {
     QByteArray payload;
     if (command == NumberedCommands::RelaySend)
@@ -108,7 +109,7 @@ bool TModuleRelay::RelayModuleCommand(uint32_t identifier, uint8_t command, int 
     RelayPutLe32(payload, identifier);
     if (command == NumberedCommands::RelaySend)
         payload.append(data.left(lengthByte & 0x7F).leftJustified(lengthByte & 0x7F, '\0'));
-    reply = FLink.Relay(command, payload, replyLength, waitPolls, tryReport);
+    reply = FLink.Relay(command, payload, replyLength, waitPolls, tryReport, resend);
     if (reply.isEmpty())
         return false;
     if (replyLength == ModuleAnswerLength) {
@@ -133,7 +134,7 @@ bool TModuleRelay::RelayModuleCommand(uint32_t identifier, uint8_t command, int 
 }
 
 bool TModuleRelay::SendModuleMessage(int slot, int block, uint8_t kind, int length,
-                                     TModuleData8 &data, int waitPolls)
+                                     TModuleData8 &data, int waitPolls, TModuleTransmit transmit)
 {
     THalvernModule *module = FInfo.Module(slot);
     if (!module || length < 0 || length > 8)
@@ -148,10 +149,13 @@ bool TModuleRelay::SendModuleMessage(int slot, int block, uint8_t kind, int leng
     const QByteArray sent(reinterpret_cast<const char *>(data.data()), length);
     const uint8_t lengthByte = uint8_t(length) | MessageFlag;
     reply.clear();
+    const bool retried = transmit == TModuleTransmit::Retried;
     if (!RelayModuleCommand(identifier | TransmitBit, NumberedCommands::RelaySend,
-                            ModuleAnswerLength, lengthByte, waitPolls, slot, sent, reply, false) &&
-        !RelayModuleCommand(identifier | TransmitBit, NumberedCommands::RelaySend,
-                            ModuleAnswerLength, lengthByte, waitPolls, slot, sent, reply, true))
+                            ModuleAnswerLength, lengthByte, waitPolls, slot, sent, reply,
+                            transmit == TModuleTransmit::Once, retried) &&
+        (!retried ||
+         !RelayModuleCommand(identifier | TransmitBit, NumberedCommands::RelaySend,
+                             ModuleAnswerLength, lengthByte, waitPolls, slot, sent, reply, true)))
         return false;
     // Fewer than 8 answer bytes are read as zeros behind them.
     const QByteArray answer = reply.leftJustified(8, '\0', true);

@@ -33,6 +33,12 @@ inline constexpr uint8_t Write = 0x20;
 
 using TModuleData8 = std::array<uint8_t, 8>;
 
+// How a module message's transmit step goes out. A message the module acts on each time it
+// arrives (a memory module's data message moves its address on) must not reach it twice:
+// Once sends it a single time and reports a failure; QuietOnce leaves the failure to the
+// caller, who sends it again from a known state.
+enum class TModuleTransmit { Retried, Once, QuietOnce };
+
 class TModuleRelay
 {
 public:
@@ -51,12 +57,13 @@ public:
     // is stored (or copied back into data for raw types and kind 7). False when either logger
     // command failed, the echo of a write differed, or the slot holds no module.
     bool SendModuleMessage(int slot, int block, uint8_t kind, int length, TModuleData8 &data,
-                           int waitPolls);
+                           int waitPolls, TModuleTransmit transmit = TModuleTransmit::Retried);
     // One logger relay command. For a 29-byte answer, reply becomes the module's data bytes;
-    // otherwise the status byte must be 1. tryReport lets the command layer report failures.
+    // otherwise the status byte must be 1. tryReport lets the command layer report failures,
+    // resend send the command again on a garbled reply.
     bool RelayModuleCommand(uint32_t identifier, uint8_t command, int replyLength,
                             uint8_t lengthByte, int waitPolls, int slot, const QByteArray &data,
-                            QByteArray &reply, bool tryReport);
+                            QByteArray &reply, bool tryReport, bool resend = true);
 
     // Writes name, units, scale and offset (and parameters, flags) of the model's selected
     // channel; stops at the first failed message. Module type 40 then saves its settings.

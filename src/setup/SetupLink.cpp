@@ -64,10 +64,10 @@ bool TCommsSetupLink::Aborted()
 }
 
 QByteArray TCommsSetupLink::Relay(uint8_t command, const QByteArray &payload, int replyLength,
-                                  int waitPolls, bool showMessages)
+                                  int waitPolls, bool showMessages, bool resend)
 {
     return FComms.SendCommandEx(command, int(payload.size()) + 5, replyLength, waitPolls, true,
-                                showMessages, payload);
+                                showMessages, payload, resend);
 }
 
 bool TCommsSetupLink::ScanCAN()

@@ -42,15 +42,17 @@ public:
     virtual bool Aborted() = 0;
 
     // One relay command of the module bus (32 listen, 33 send): the caller's view of the reply
-    // (status and data), empty on failure. showMessages lets the command layer report failures.
+    // (status and data), empty on failure. showMessages lets the command layer report failures;
+    // resend lets it send the command again when the logger's reply comes back garbled.
     virtual QByteArray Relay(uint8_t command, const QByteArray &payload, int replyLength,
-                             int waitPolls, bool showMessages)
+                             int waitPolls, bool showMessages, bool resend)
     {
         Q_UNUSED(command);
         Q_UNUSED(payload);
         Q_UNUSED(replyLength);
         Q_UNUSED(waitPolls);
         Q_UNUSED(showMessages);
+        Q_UNUSED(resend);
         return {};
     }
     // The logger enumerates its module bus.
@@ -71,7 +73,7 @@ public:
     bool ReinitialiseCAN() override;
     bool Aborted() override;
     QByteArray Relay(uint8_t command, const QByteArray &payload, int replyLength, int waitPolls,
-                     bool showMessages) override;
+                     bool showMessages, bool resend) override;
     bool ScanCAN() override;
     void WaitMs(int milliseconds) override;
 

@@ -228,6 +228,46 @@ TEST_F(ReplyJudging, SendCommandExReplies)
     }
 }
 
+// A command the far end acts on each time it arrives is not sent again when only its reply
+// came back bad; the bad reply is reported all the same.
+TEST_F(ReplyJudging, SendCommandExWithoutResendSendsTheFrameOnce)
+{
+    struct TCase {
+        const char *Name;
+        QByteArray Reply;
+        QByteArray Result;
+        const char *BoxStart;
+        int FramesWithResend; // a short reply is waited for until the wait is spent
+    };
+    const TCase cases[] = {
+        {"good", FramedReply("FF 01 12 34"), Hex("01 12 34"), nullptr, 1},
+        {"wrong length", FramedReply("FF 01 12"), QByteArray(),
+         "Error - Incorrect response length cmd = 33", 1},
+        {"bad CRC", BadCRC("FF 01 12 34"), QByteArray(), "Checksum Error cmd = 33", 3},
+        {"wrong start", FramedReply("FE 01 12 34"), QByteArray(),
+         "Incorrect response from DAXO cmd = 33", 3},
+    };
+    for (const TCase &c : cases) {
+        for (const bool resend : {true, false}) {
+            ReplyInTurn({{{5, c.Reply}}, {{5, c.Reply}}, {{5, c.Reply}}});
+            Port.Written.clear();
+            Notes.Notices.clear();
+            const QByteArray result =
+                Comms.SendCommandEx(33, 0, 6, 9, true, true, QByteArray(), resend);
+            EXPECT_EQ(result.toHex(), c.Result.toHex()) << c.Name;
+            EXPECT_EQ(Port.Written.size(), resend ? c.FramesWithResend : 1)
+                << c.Name << " resend " << resend;
+            if (c.BoxStart) {
+                ASSERT_EQ(Notes.Notices.size(), 1) << c.Name;
+                EXPECT_TRUE(Notes.Notices[0].Text.startsWith(QLatin1String(c.BoxStart)))
+                    << c.Name << " " << Notes.Notices[0].Text.toStdString();
+            } else {
+                EXPECT_TRUE(Notes.Notices.isEmpty()) << c.Name;
+            }
+        }
+    }
+}
+
 TEST_F(ReplyJudging, SendCommandExWithoutReplySendsOnceAndReturnsAtOnce)
 {
     Comms.SetReplyTimeout(5000); // a wait would show

@@ -221,7 +221,7 @@ TEST_F(DisplayModuleTest, AFailedWriteCommitsNothingAndTheNextWriteSendsWhatIsPe
     Info.Contrast.Value = 1;
     const QByteArray committed = Module.Committed(0, TMemoryModuleSim::MemorySize);
     // Screen 1 goes through (address + two data messages); the contrast's address is lost.
-    Module.FailMessage(5);
+    Module.FailMessage(4);
     TDisplayModule display(Info, Messenger);
     EXPECT_FALSE(display.WriteChanges());
     EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Error),

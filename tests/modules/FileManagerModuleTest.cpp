@@ -54,4 +54,19 @@ TEST(FileManagerModule, WriteSendsFiveBytesAndCommitsWithoutAnotherAccess)
     EXPECT_FALSE(fm.Write({0, 0, 0, 0, 0}));
 }
 
+// The module's address moves on with each data message it takes; one lost on the way is sent
+// again after the address, so the bytes still come from and go to their own places.
+TEST(FileManagerModule, ALostDataMessageGoesAgainAfterItsAddress)
+{
+    TMemoryModuleSim module(FileManagerModuleType);
+    module.SetMemory(256, QByteArray::fromHex("0103020100 0000000101"));
+    TSimModuleMessenger messenger(module);
+    TFileManagerModule fm(messenger, 5);
+    module.FailMessage(4); // access request, access answer, address, data
+    EXPECT_EQ(fm.ReadFromModule(), (TFileManagerSettings{1, 3, 2, 1, 0}));
+    module.FailMessage(2); // address, data
+    ASSERT_TRUE(fm.Write({0, 1, 1, 0, 1}));
+    EXPECT_EQ(module.Committed(256, 10).toHex(' '), QByteArray("00 01 01 00 01 00 00 00 01 01"));
+}
+
 } // namespace

@@ -83,13 +83,14 @@ public:
         int ReplyLength;
         int WaitPolls;
         bool ShowMessages;
+        bool Resend;
     };
     QList<TRelayCall> RelayCalls;
     QList<QByteArray> RelayReplies;
     QByteArray Relay(uint8_t command, const QByteArray &payload, int replyLength, int waitPolls,
-                     bool showMessages) override
+                     bool showMessages, bool resend) override
     {
-        RelayCalls.append({command, payload, replyLength, waitPolls, showMessages});
+        RelayCalls.append({command, payload, replyLength, waitPolls, showMessages, resend});
         return RelayReplies.isEmpty() ? QByteArray() : RelayReplies.takeFirst();
     }
 

@@ -99,6 +99,47 @@ TEST_F(ModuleRelayTest, EachFailedCommandIsTriedOnceMoreWithMessagesOn)
     EXPECT_TRUE(Notes.Notices.isEmpty());
 }
 
+// A message the module acts on each time it arrives must not reach it twice: its transmit step
+// goes out once, and the command layer is told not to send it again on a garbled reply. The
+// listen step before it keeps its second try.
+TEST_F(ModuleRelayTest, AMessageSentOnceIsNeverRepeated)
+{
+    struct TCase {
+        const char *Name;
+        TModuleTransmit Transmit;
+        QList<bool> SendsShowing; // per transmit try: the command layer may report it
+        bool Resend;
+    };
+    const TCase cases[] = {
+        {"retried", TModuleTransmit::Retried, {false, true}, true},
+        {"once", TModuleTransmit::Once, {true}, false},
+        {"quiet once", TModuleTransmit::QuietOnce, {false}, false},
+    };
+    for (const TCase &c : cases) {
+        Link.RelayCalls.clear();
+        // The first listen goes unanswered; every transmit fails.
+        Link.RelayReplies = {QByteArray(), kAccepted};
+        TModuleData8 data{ModuleKinds::Memory, 5};
+        EXPECT_FALSE(Relay.SendModuleMessage(2, 1, ModuleKinds::Memory, 2, data, 2, c.Transmit))
+            << c.Name;
+        QList<uint8_t> commands;
+        QList<bool> showing;
+        for (const auto &call : Link.RelayCalls) {
+            commands << call.Command;
+            if (call.Command == NumberedCommands::RelaySend) {
+                showing << call.ShowMessages;
+                EXPECT_EQ(call.Resend, c.Resend) << c.Name;
+            } else {
+                EXPECT_TRUE(call.Resend) << c.Name;
+            }
+        }
+        QList<uint8_t> expected(2, NumberedCommands::RelayListen);
+        expected += QList<uint8_t>(c.SendsShowing.size(), NumberedCommands::RelaySend);
+        EXPECT_EQ(commands, expected) << c.Name;
+        EXPECT_EQ(showing, c.SendsShowing) << c.Name;
+    }
+}
+
 TEST_F(ModuleRelayTest, AnswerTextIsCheckedWithoutRegardToCase)
 {
     TModuleData8 data{};

@@ -139,9 +139,10 @@ TSimModule *TSimSetupSide::ModuleBySerial(uint32_t serial)
     return nullptr;
 }
 
-void TSimSetupSide::SetCommandFault(uint8_t number, TSimCommandFault fault, int replies)
+void TSimSetupSide::SetCommandFault(uint8_t number, TSimCommandFault fault, int replies,
+                                    int sparing)
 {
-    FFaults.insert(number, {fault, replies});
+    FFaults.insert(number, {fault, replies, sparing});
 }
 
 std::optional<TSimCommandFault> TSimSetupSide::TakeFault(uint8_t number)
@@ -149,8 +150,12 @@ std::optional<TSimCommandFault> TSimSetupSide::TakeFault(uint8_t number)
     auto it = FFaults.find(number);
     if (it == FFaults.end())
         return std::nullopt;
-    const TSimCommandFault fault = it->first;
-    if (it->second > 0 && --it->second == 0)
+    if (it->Sparing > 0) {
+        --it->Sparing;
+        return std::nullopt;
+    }
+    const TSimCommandFault fault = it->Kind;
+    if (it->Replies > 0 && --it->Replies == 0)
         FFaults.erase(it);
     return fault;
 }

@@ -106,8 +106,9 @@ public:
     QByteArray ModuleTable() const;
     TSimModule *ModuleBySerial(uint32_t serial);
 
-    // Per numbered command: the fault and how many replies it hits (negative: all).
-    void SetCommandFault(uint8_t number, TSimCommandFault fault, int replies = -1);
+    // Per numbered command: the fault and how many replies it hits (negative: all), after
+    // `sparing` replies that go out clean.
+    void SetCommandFault(uint8_t number, TSimCommandFault fault, int replies = -1, int sparing = 0);
     std::optional<TSimCommandFault> TakeFault(uint8_t number);
 
     // The logger refuses a new bus switch: it keeps its own and answers with that one.
@@ -127,5 +128,10 @@ public:
     QByteArray LiveAnswer(uint32_t identifier) const;
 
 private:
-    QHash<uint8_t, std::pair<TSimCommandFault, int>> FFaults;
+    struct TFault {
+        TSimCommandFault Kind;
+        int Replies;
+        int Sparing;
+    };
+    QHash<uint8_t, TFault> FFaults;
 };
