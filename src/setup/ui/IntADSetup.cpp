@@ -202,10 +202,15 @@ void TIntADSetup::Tick()
             return;
         }
     }
-    if (const auto values = ReadIntADValues(FLink)) {
-        const double value = double((*values)[size_t(FChannel)]);
+    const auto values = ReadIntADValues(FLink);
+    const double value = values ? double((*values)[size_t(FChannel)]) : 0.0;
+    if (values)
         LiveData_Edit->setText(QString::number(value, 'f', 5));
-        if (FZoom)
+    if (FZoom) {
+        // Closed from its own Close, or left for another window: the button springs back.
+        if (!FZoom->isVisible() || !FZoom->isActiveWindow())
+            SetZoom(false);
+        else if (values)
             FZoom->ShowValue(QStringLiteral("%1").arg(value, 13, 'f', 5, QLatin1Char('0')));
     }
     FTimer->start();
@@ -252,11 +257,17 @@ void TIntADSetup::SetZoom(bool on)
         FZoom = new TLiveData;
         FZoom->setAttribute(Qt::WA_DeleteOnClose, false);
         FZoom->show();
+        // The poll keeps the zoom only while it is the active window.
+        FZoom->raise();
+        FZoom->activateWindow();
+        // The hint belongs to the button's released state only.
+        ZoomLiveData_Btn->setToolTip(QString());
     } else if (!on && FZoom) {
         delete FZoom;
         FZoom = nullptr;
         const QSignalBlocker blocker(ZoomLiveData_Btn);
         ZoomLiveData_Btn->setChecked(false);
+        ZoomLiveData_Btn->setToolTip(SetupWindowText("IDS_ADMAGNIFY"));
     }
 }
 

@@ -412,6 +412,44 @@ TEST_F(DX3SetupWindowTest, AnInputsDialogShowsItsRecordAndWritesWhatReads)
 
 namespace
 {
+// The poll keeps the enlarged value only while its window is the active one: closed from its
+// own Close, the magnify button comes back up, so one press shows it again.
+TEST_F(DX3SetupWindowTest, TheMagnifyButtonSpringsBackWhenTheZoomWindowIsClosed)
+{
+    Sim.SetMemory(3940, QByteArray::fromHex("0000C03F") + QByteArray::fromHex("000080BF") +
+                            QByteArray("Brake\0\0\0\0\0bar\0\0\0\0\0\0", 19));
+    Sim.Setup().InternalADValues = {3.25f, 0, 0, 0};
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    bool ran = false;
+    window->RunChannelDialog = [&](TIntADSetup &dialog) {
+        ran = true;
+        const QString hint = dialog.ZoomLiveData_Btn->toolTip();
+        EXPECT_FALSE(hint.isEmpty());
+        dialog.show();
+        dialog.ZoomLiveData_Btn->click();
+        ASSERT_NE(dialog.Zoom(), nullptr);
+        EXPECT_TRUE(dialog.Zoom()->isVisible());
+        EXPECT_TRUE(dialog.ZoomLiveData_Btn->toolTip().isEmpty()) << "no hint while pressed";
+        dialog.Tick();
+        EXPECT_TRUE(dialog.ZoomLiveData_Btn->isChecked()) << "kept while the zoom is active";
+
+        dialog.Zoom()->Close_Btn->trigger();
+        dialog.activateWindow();
+        dialog.Tick();
+        EXPECT_FALSE(dialog.ZoomLiveData_Btn->isChecked());
+        EXPECT_EQ(dialog.ZoomLiveData_Btn->toolTip(), hint);
+        dialog.ZoomLiveData_Btn->click();
+        ASSERT_NE(dialog.Zoom(), nullptr);
+        EXPECT_TRUE(dialog.Zoom()->isVisible());
+    };
+    window->findChild<QPushButton *>(QStringLiteral("IntADName1_Btn"))->click();
+    EXPECT_TRUE(ran);
+}
+} // namespace
+
+namespace
+{
 // Escape is the dialog's close box: changes not applied are dropped only after the question.
 TEST_F(DX3SetupWindowTest, EscapeInAnInputsDialogAsksBeforeDroppingChanges)
 {
