@@ -91,7 +91,11 @@ TIntADCalResults::TIntADCalResults(const TIntADReadings &r5, const TIntADReading
         for (int column = 1; column <= 2; ++column) {
             const double reading = column == 1 ? r5[size_t(ch)] : r12[size_t(ch)];
             const bool pass = column == 1 ? pass5[size_t(ch)] : pass12[size_t(ch)];
-            auto *item = new QTableWidgetItem(QString::number(qint64(std::trunc(reading))));
+            // A reading that is no number, or beyond any integer, is not cast to one; + 0.0
+            // keeps a reading just below zero from showing as "-0".
+            auto *item = new QTableWidgetItem(
+                std::isfinite(reading) ? QString::number(std::trunc(reading) + 0.0, 'f', 0)
+                                       : QStringLiteral("----"));
             if (!pass)
                 item->setBackground(Qt::red);
             Grid->setItem(ch + 1, column, item);

@@ -4,6 +4,10 @@
 
 #include "setup/ui/IntADGrid.h"
 
+#include <QTableWidget>
+
+#include <limits>
+
 namespace
 {
 using namespace IntADGrid;
@@ -60,5 +64,34 @@ TEST(IntADGrid, InputsLoggedWhenReadCountAsCANChannels)
     TDAXO_Info info = Logger((1u << 12) | (1u << 15) | (1u << 4), 0, 2, 16);
     CountLogged(info);
     EXPECT_EQ(info.FCANLogCount, 4);
+}
+
+// The results window shows each reading truncated to a whole number; a reading the logger
+// handed back as no number, or too large for any integer, must not show as another number.
+TEST(IntADGrid, CalibrationResultsShowReadingsTruncated)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double Reading;
+        const char *Shown;
+    } cases[] = {
+        {800000.9, "800000"}, {345.9, "345"}, {-12.7, "-12"}, {-0.4, "0"},
+        {nan, "----"},        {inf, "----"},  {-inf, "----"},
+    };
+    for (const auto &c : cases) {
+        const TIntADCalResults results({c.Reading, 800000, 800000, 800000},
+                                       {1700000, 1700000, 1700000, c.Reading}, nullptr);
+        EXPECT_EQ(results.Grid->item(1, 1)->text(), QLatin1String(c.Shown)) << c.Reading;
+        EXPECT_EQ(results.Grid->item(4, 2)->text(), QLatin1String(c.Shown)) << c.Reading;
+    }
+    // Beyond 64 bits: all of its digits, not the one number a cast gives for everything there.
+    const TIntADCalResults huge({1e300, 800000, -1e300, 800000},
+                                {1700000, 1700000, 1700000, 1700000}, nullptr);
+    const QString big = huge.Grid->item(1, 1)->text();
+    EXPECT_EQ(big.size(), 301);
+    EXPECT_TRUE(big.startsWith(QLatin1String("1000000000000000"))) << big.toStdString();
+    EXPECT_EQ(huge.Grid->item(3, 1)->text(), QLatin1Char('-') + big);
+    EXPECT_FALSE(huge.Passed());
 }
 } // namespace
