@@ -82,7 +82,7 @@ bool TriggerStartAccepted(const TTestConditions &c, const TSpeedStep &step, bool
 }
 
 bool EndSpeedReached(const TTestConditions &c, const TSpeedStep &step, int count, bool store,
-                     double s, double rate, bool &seenAbove, double restSpeed)
+                     double s, double rate, bool &seenAbove, double restSpeed, double topSpeed)
 {
     const double v = step.Current;
     const double p = step.Previous;
@@ -105,9 +105,11 @@ bool EndSpeedReached(const TTestConditions &c, const TSpeedStep &step, int count
     const int m2 = store ? static_cast<int>(std::trunc(1.5 * rate)) : 0;
     if (s == 0.0 && v <= restSpeed && restSpeed < p && count > m2)
         result = true;
-    // Coming to rest is never accepted within the first one and a half seconds, however the
-    // speed got to 0; the memory of having been above stays so a later sample can end it.
-    if (result && NearlyZero(s) && count <= m2) {
+    // A test that has not moved since its start (a trigger pressed at standstill) is not at rest
+    // at once: it waits as long as the crossing of 0.8 km/h does. A stop that did move ends on
+    // its first sample at 0, however short; a wait would write the wait's time as the stop's
+    // and add any roll inside it. The memory of having been above stays for a later sample.
+    if (result && NearlyZero(s) && count <= m2 && topSpeed <= restSpeed) {
         if (store)
             seenAbove = above;
         return false;

@@ -46,11 +46,12 @@ bool TriggerStartAccepted(const TTestConditions &c, const TSpeedStep &step, bool
                           double s);
 
 // The end speed s is reached. `count` samples since the start sample; with `store` the minimum
-// counts apply (half a second for a crossing, one and a half seconds for an end at rest, the
-// latter whichever way 0 is reached) and `seenAbove` is updated; otherwise it is only read.
-// `restSpeed` is 0.8 km/h in the chosen unit.
+// counts apply (half a second for a crossing, one and a half seconds for coming to rest below
+// 0.8 km/h, and for any end at rest of a test that has not moved) and `seenAbove` is updated;
+// otherwise it is only read. `restSpeed` is 0.8 km/h in the chosen unit; `topSpeed` the highest
+// speed since the start.
 bool EndSpeedReached(const TTestConditions &c, const TSpeedStep &step, int count, bool store,
-                     double s, double rate, bool &seenAbove, double restSpeed);
+                     double s, double rate, bool &seenAbove, double restSpeed, double topSpeed);
 
 // Time end: elapsed seconds against EndTime, with the end direction flags.
 bool EndTimeReached(const TTestConditions &c, const TSpeedStep &step, double elapsed);

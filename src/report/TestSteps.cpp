@@ -316,7 +316,7 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
     };
 
     if (c.EndSpeedOn && EndSpeedReached(c, step, n, true, c.EndSpeed, ReportLogRate,
-                                        Data.EndSpeedSeenAbove, KmhToSpeed(0.8))) {
+                                        Data.EndSpeedSeenAbove, KmhToSpeed(0.8), Data.TestVMax)) {
         if (AndSpeedReset(index))
             return false;
         lineMFDD();
@@ -576,7 +576,7 @@ void TReportEngine::EndSpeedColumns(uint8_t index)
             sc.ColumnType == TSpeedColumn::TrigToSpeed) {
             bool seenAbove = Data.EndSpeedSeenAbove;
             if (EndSpeedReached(c, step, 1, false, sc.EndValue, ReportLogRate, seenAbove,
-                                KmhToSpeed(0.8))) {
+                                KmhToSpeed(0.8), Data.TestVMax)) {
                 ended = true;
                 f = NearlyZero(sc.EndValue)
                         ? 0.0

@@ -196,37 +196,41 @@ TEST(EndSpeedReached, CountsHalfASecondForCrossingsAndOneAndAHalfForRest)
         TSpeedStep Step;
         int Count;
         bool SeenAbove;
+        double Top; // highest speed since the start
         bool Expected;
     };
     // 10 Hz: half a second is 5 samples, one and a half 15.
     const Case cases[] = {
-        {"60 up after 4 samples", false, false, 60, {61, 59, true, false}, 4, false, false},
-        {"60 up after 6 samples", false, false, 60, {61, 59, true, false}, 6, false, true},
-        {"60 down at exactly 5 samples", false, false, 60, {59, 61, false, true}, 5, true, true},
-        {"60 down after 4 samples", false, false, 60, {59, 61, false, true}, 4, true, false},
-        {"60 decreasing, falling", false, true, 60, {59, 61, false, true}, 2, true, true},
-        {"60 increasing, rising", true, false, 60, {61, 59, true, false}, 2, false, true},
-        {"rest below 0.8 after 1.5 s", false, false, 0, {0.7, 1.2, false, true}, 16, true, true},
-        {"rest below 0.8 within 1.5 s", false, false, 0, {0.7, 1.2, false, true}, 15, true, false},
-        {"clamped to 0 within 1.5 s", false, false, 0, {0.0, 3.0, false, true}, 5, true, false},
-        {"clamped to 0 after 1.5 s", false, false, 0, {0.0, 0.0, false, false}, 16, true, true},
-        {"only 0.9 km/h", false, false, 0, {0.9, 1.5, false, true}, 40, true, false},
+        {"60 up after 4 samples", false, false, 60, {61, 59, true, false}, 4, false, 61, false},
+        {"60 up after 6 samples", false, false, 60, {61, 59, true, false}, 6, false, 61, true},
+        {"60 down at 5 samples", false, false, 60, {59, 61, false, true}, 5, true, 70, true},
+        {"60 down after 4 samples", false, false, 60, {59, 61, false, true}, 4, true, 70, false},
+        {"60 decreasing, falling", false, true, 60, {59, 61, false, true}, 2, true, 70, true},
+        {"60 increasing, rising", true, false, 60, {61, 59, true, false}, 2, false, 61, true},
+        {"below 0.8 after 1.5 s", false, false, 0, {0.7, 1.2, false, true}, 16, true, 20, true},
+        {"below 0.8 within 1.5 s", false, false, 0, {0.7, 1.2, false, true}, 15, true, 20, false},
+        {"to 0 within 1.5 s, moved", false, false, 0, {0.0, 3.0, false, true}, 5, true, 20, true},
+        {"at 0 in 1.5 s, still", false, false, 0, {0.0, 0.0, false, false}, 5, true, 0.5, false},
+        {"at 0 after 1.5 s, still", false, false, 0, {0.0, 0.0, false, false}, 16, true, 0, true},
+        {"only 0.9 km/h", false, false, 0, {0.9, 1.5, false, true}, 40, true, 20, false},
     };
     for (const Case &k : cases) {
         TTestConditions c = Direction(k.Increasing, k.Decreasing);
         bool seen = k.SeenAbove;
-        EXPECT_EQ(EndSpeedReached(c, k.Step, k.Count, true, k.End, 10.0, seen, 0.8), k.Expected)
+        EXPECT_EQ(EndSpeedReached(c, k.Step, k.Count, true, k.End, 10.0, seen, 0.8, k.Top),
+                  k.Expected)
             << k.Name;
     }
 }
 
 TEST(EndSpeedReached, ARestRefusedInTheFirstSecondsStillEndsLater)
 {
+    // A trigger pressed at standstill: the test has not moved.
     TTestConditions c;
     bool seen = false;
-    EXPECT_FALSE(EndSpeedReached(c, {0.0, 4.0, false, true}, 3, true, 0.0, 10.0, seen, 0.8));
+    EXPECT_FALSE(EndSpeedReached(c, {0.0, 0.5, false, true}, 3, true, 0.0, 10.0, seen, 0.8, 0.5));
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(EndSpeedReached(c, {0.0, 0.0, false, false}, 16, true, 0.0, 10.0, seen, 0.8));
+    EXPECT_TRUE(EndSpeedReached(c, {0.0, 0.0, false, false}, 16, true, 0.0, 10.0, seen, 0.8, 0.5));
 }
 
 TEST(EndTimeReached, HonoursTheEndDirection)

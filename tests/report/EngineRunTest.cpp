@@ -178,7 +178,7 @@ TEST(BrakeTest, MFDDAtALineEndFromTheReferenceCrossings)
     }
 }
 
-TEST(EndSpeedZero, NeverWithinTheFirstOneAndAHalfSeconds)
+TEST(EndSpeedZero, EndsWhereTheStopComesToRest)
 {
     struct Case {
         const char *Name;
@@ -191,7 +191,7 @@ TEST(EndSpeedZero, NeverWithinTheFirstOneAndAHalfSeconds)
     crawls.resize(40, 0.9);
     std::vector<double> stopsLate = Ramp(20, 0, 1, 0, 20);
     const Case cases[] = {
-        {"clamped to 0 after 0.4 s ends at 1.6 s", stopsEarly, "1.60"},
+        {"clamped to 0 after 0.4 s ends there", stopsEarly, "0.40"},
         {"0.9 km/h is not at rest", crawls, nullptr},
         {"coming to rest after 1.9 s ends there", stopsLate, "1.90"},
     };
@@ -206,6 +206,55 @@ TEST(EndSpeedZero, NeverWithinTheFirstOneAndAHalfSeconds)
         }
         ASSERT_EQ(ends.size(), 1u) << k.Name;
         EXPECT_EQ(rig.Cell(ends[0], kTime), QString::fromLatin1(k.EndTime)) << k.Name;
+    }
+}
+
+// Brake stops at 1 g (3.53 km/h a sample at 10 Hz) started on the trigger, ended at rest: a
+// stop shorter than one and a half seconds ends on its own first sample at 0, not when that
+// time is up, and a roll after it is not added. A trigger pressed at standstill still waits.
+TEST(EndSpeedZero, AStopEndsOnItsFirstSampleAtRest)
+{
+    struct Case {
+        const char *Name;
+        double From;
+        int RollOn; // samples at 2 km/h after 3 at rest
+        const char *EndTime;
+        const char *EndDistance; // nullptr: not checked
+    };
+    const Case cases[] = {
+        {"from 20 km/h", 20, 0, "0.60", "2.00"},
+        {"from 30 km/h", 30, 0, "0.90", nullptr},
+        {"from 50 km/h", 50, 0, "1.50", nullptr},
+        {"from 60 km/h", 60, 0, "1.70", nullptr},
+        {"from 20 km/h, then rolls on", 20, 20, "0.60", "2.00"},
+        {"pressed at standstill", 0, 0, "1.60", "0.00"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::vector<double> speeds(20, k.From);
+        const auto braking = Ramp(k.From, 0, 9.8065 * 3.6 / 10, 0, k.RollOn > 0 ? 3 : 40);
+        speeds.insert(speeds.end(), braking.begin(), braking.end());
+        if (k.RollOn > 0) {
+            speeds.insert(speeds.end(), static_cast<size_t>(k.RollOn), 2.0);
+            speeds.insert(speeds.end(), 30, 0.0);
+        }
+        auto samples = SpeedRun(speeds, 10);
+        for (size_t i = 19; i < samples.size(); ++i)
+            samples[i].Trigger = true;
+        TReportRig rig;
+        rig.Engine.Env.LoggerFamily = 1;
+        TTestConditions &c = rig.Conditions;
+        c.StartTriggerOn = true;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 0;
+        c.EndDecreasing = true;
+        rig.Scan(samples, 10);
+
+        const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+        ASSERT_EQ(ends.size(), 1u) << rig.Rows().join('\n').toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], kTime).toStdString(), k.EndTime);
+        if (k.EndDistance)
+            EXPECT_EQ(rig.Cell(ends[0], kDistance).toStdString(), k.EndDistance);
     }
 }
 
