@@ -773,7 +773,10 @@ void TReportEngine::CheckStartConditions(uint8_t index)
     const uint8_t prev = Prev(index);
     const TSpeedStep step{V(index), V(prev), Data.SpeedRising, Data.SpeedFalling};
 
-    if (c.StartSpeedOn) {
+    // With the trigger ticked the start speed is only the trigger's lower bound: the trigger
+    // check below decides alone, and a speed start taken first would count a run (or clear
+    // the results) for a test that is not, or is started again over it.
+    if (c.StartSpeedOn && !c.StartTriggerOn) {
         SetTestInProgress(SpeedStartCrossed(c, step, c.StartSpeed, Data.SeenAboveStart,
                                             index == 0 && prev == 0, Standstill()));
         if (Data.TestInProgress) {

@@ -1249,6 +1249,53 @@ TEST(TriggerStart, ATestThatCorrectedNoDistanceShowsNone)
         << rows.toStdString();
 }
 
+// "Speed = 80" with the brake trigger ticked starts on a trigger at 80 km/h or above. Before
+// each stop the car coasts down through 80 without the trigger: the speed start that comes to
+// nothing, or the one on the trigger's own sample, must not count a run of its own.
+TEST(TriggerStart, AtASpeedCountsOneRunPerTest)
+{
+    const struct {
+        const char *Name;
+        bool Decreasing;
+    } cases[] = {{"either direction", false}, {"decreasing", true}};
+    std::vector<double> speeds;
+    std::vector<bool> trigger;
+    auto add = [&](const std::vector<double> &part, bool on) {
+        speeds.insert(speeds.end(), part.begin(), part.end());
+        trigger.insert(trigger.end(), part.size(), on);
+    };
+    for (int stop = 0; stop < 2; ++stop) {
+        add(Ramp(0, 100, 3.6, 5, 10), false);
+        add(Ramp(100, 60, 1.0, 0, 10), false);
+        add(Ramp(60, 100, 3.6, 0, 10), false);
+        add(Ramp(100, 0, 3.6, 0, 0), true);
+        add(std::vector<double>(30, 0.0), false);
+    }
+    auto samples = SpeedRun(speeds, 10);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i].Trigger = trigger[i];
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        c.StartSpeedOn = true;
+        c.StartSpeed = 80;
+        c.StartDecreasing = k.Decreasing;
+        c.StartTriggerOn = true;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 0;
+        rig.Scan(samples, 10);
+
+        const QString rows = rig.Rows().join('\n');
+        const auto starts = RowsWith(rig, T("IDS_TRIGGER_START"));
+        ASSERT_EQ(starts.size(), 2u) << rows.toStdString();
+        EXPECT_TRUE(RowsWith(rig, T("IDS_SPEED_START")).empty()) << rows.toStdString();
+        for (size_t t = 0; t < starts.size(); ++t)
+            EXPECT_EQ(rig.Cell(starts[t], kRun).toStdString(), std::to_string(t + 1))
+                << rows.toStdString();
+    }
+}
+
 // The sample a test starts on is the test's first, so its speed counts in the test's top speed:
 // braking from a trigger at 100.3 km/h, the top speed is 100.3, not the 99.3 of the sample
 // after. The and-speed rule and the hidden end line go by the same figure.
