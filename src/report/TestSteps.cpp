@@ -325,7 +325,9 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
                 ? Data.TestDistance -
                       SpeedCrossingBefore(index, c.EndSpeed, StepsSinceTestStart()).Distance
                 : Data.TestDistance;
-        if (Data.TriggerSpeed != 0.0) {
+        // No corrected speed (none set, none taken from the trigger) leaves nothing to scale
+        // to, as a trigger at standstill leaves nothing to scale from: 0 m is no result.
+        if (Data.TriggerSpeed != 0.0 && Data.CorrectedSpeedInUse != 0.0) {
             Data.CorrectedDistance = Data.CorrectedSpeedInUse * Data.CorrectedSpeedInUse /
                                      (Data.TriggerSpeed * Data.TriggerSpeed) *
                                      Data.EndDistanceExact;

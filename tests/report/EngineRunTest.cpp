@@ -1188,7 +1188,8 @@ TEST(TriggerStart, CorrectedDistanceScalesToTheRoundedStartSpeed)
 // (corrected to 100 km/h, 41.65 m), a run at 100 km/h that is still moving at 10 s, and a
 // trigger pressed at standstill before pulling away and stopping (no speed to correct from).
 // Only the first has a corrected distance; the others show none, neither on their end line nor
-// to a formula, and the average is the first's alone.
+// to a formula, and the average is the first's alone. With no corrected start speed set (and
+// none taken from the trigger speed) there is nothing to correct to: no stop shows one.
 TEST(TriggerStart, ATestThatCorrectedNoDistanceShowsNone)
 {
     constexpr int kCorrected = 5, kFormula = 6;
@@ -1215,38 +1216,52 @@ TEST(TriggerStart, ATestThatCorrectedNoDistanceShowsNone)
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i].Time = 36000.0 + static_cast<double>(i) / 100;
 
-    TReportRig rig;
-    rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, ColCorrected, 17});
-    rig.Engine.Table.Columns[kCorrected].ColAvg = true;
-    rig.Engine.Env.Maths[0].Formula = QStringLiteral("Q");
-    rig.Engine.Env.LoggerFamily = 1;
-    rig.Engine.Env.TimingConstant = 0.01; // with an event time of 0 the start offset is 0
-    TTestConditions &c = rig.Conditions;
-    c.StartTriggerOn = true;
-    c.AutoCorrectedStartSpeed = true;
-    c.EndSpeedOn = true;
-    c.EndSpeed = 0;
-    c.EndTimeOn = true;
-    c.EndTime = 10;
-    rig.Scan(samples, 100);
+    const struct {
+        const char *Name;
+        bool Auto;
+        std::array<const char *, 3> Corrected, Formula;
+        const char *Average; // after the average label
+    } cases[] = {
+        {"corrected to the rounded trigger speed",
+         true,
+         {"41.65", "", ""},
+         {"41.65", "0.00", "0.00"},
+         "=41.65"},
+        {"no corrected speed set", false, {"", "", ""}, {"0.00", "0.00", "0.00"}, "="},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColDistance, ColCorrected, 17});
+        rig.Engine.Table.Columns[kCorrected].ColAvg = true;
+        rig.Engine.Env.Maths[0].Formula = QStringLiteral("Q");
+        rig.Engine.Env.LoggerFamily = 1;
+        rig.Engine.Env.TimingConstant = 0.01; // with an event time of 0 the start offset is 0
+        TTestConditions &c = rig.Conditions;
+        c.StartTriggerOn = true;
+        c.AutoCorrectedStartSpeed = k.Auto;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 0;
+        c.EndTimeOn = true;
+        c.EndTime = 10;
+        rig.Scan(samples, 100);
 
-    const QString rows = rig.Rows().join('\n');
-    const QString labels[] = {T("IDS_SPEED_END"), T("IDS_TIME_END"), T("IDS_SPEED_END")};
-    const char *corrected[] = {"41.65", "", ""};
-    const char *formula[] = {"41.65", "0.00", "0.00"};
-    std::vector<int> ends;
-    for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
-        if (rig.Cell(r, 0) == T("IDS_SPEED_END") || rig.Cell(r, 0) == T("IDS_TIME_END"))
-            ends.push_back(r);
-    ASSERT_EQ(ends.size(), 3u) << rows.toStdString();
-    for (size_t t = 0; t < ends.size(); ++t) {
-        SCOPED_TRACE(testing::Message() << "test " << t + 1 << '\n' << rows.toStdString());
-        EXPECT_EQ(rig.Cell(ends[t], 0), labels[t]);
-        EXPECT_EQ(rig.Cell(ends[t], kCorrected).toStdString(), corrected[t]);
-        EXPECT_EQ(rig.Cell(ends[t], kFormula).toStdString(), formula[t]);
+        const QString rows = rig.Rows().join('\n');
+        const QString labels[] = {T("IDS_SPEED_END"), T("IDS_TIME_END"), T("IDS_SPEED_END")};
+        std::vector<int> ends;
+        for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
+            if (rig.Cell(r, 0) == T("IDS_SPEED_END") || rig.Cell(r, 0) == T("IDS_TIME_END"))
+                ends.push_back(r);
+        ASSERT_EQ(ends.size(), 3u) << rows.toStdString();
+        for (size_t t = 0; t < ends.size(); ++t) {
+            SCOPED_TRACE(testing::Message() << "test " << t + 1 << '\n' << rows.toStdString());
+            EXPECT_EQ(rig.Cell(ends[t], 0), labels[t]);
+            EXPECT_EQ(rig.Cell(ends[t], kCorrected).toStdString(), k.Corrected[t]);
+            EXPECT_EQ(rig.Cell(ends[t], kFormula).toStdString(), k.Formula[t]);
+        }
+        EXPECT_EQ(rig.Cell(ends[2] + 1, kCorrected), T("IDS_AVG") + QLatin1String(k.Average))
+            << rows.toStdString();
     }
-    EXPECT_EQ(rig.Cell(ends[2] + 1, kCorrected), T("IDS_AVG") + QStringLiteral("=41.65"))
-        << rows.toStdString();
 }
 
 // "Speed = 80" with the brake trigger ticked starts on a trigger at 80 km/h or above. Before
