@@ -376,8 +376,16 @@ void TReportEngine::ProcessSample(uint8_t index)
     const uint8_t next = static_cast<uint8_t>(index + 1);
     // Before anything may pass the sample over: the gates' next step starts from its fix.
     TakeFix(index);
-    if (c.LinesOnlyDuringTrigger && !TriggerOn(index))
+    if (c.LinesOnlyDuringTrigger && !TriggerOn(index)) {
+        const double v = V(index);
+        if (!Data.TriggerBreak) {
+            Data.TriggerBreak = true;
+            Data.BreakFrom = Data.BreakLowest = Data.BreakHighest = V(Prev(index));
+        }
+        Data.BreakLowest = std::min(Data.BreakLowest, v);
+        Data.BreakHighest = std::max(Data.BreakHighest, v);
         return;
+    }
     if (Ring.At(rrStatus, index) == 0.0 && V(index) == 0.0 && Ring.At(rrTime, index) == 0.0 &&
         Ring.At(rrStatus, next) == 0.0 && V(next) == 0.0 && Ring.At(rrTime, next) == 0.0)
         return;
@@ -683,6 +691,27 @@ void TReportEngine::CheckSpeedResets(uint8_t index)
     if (Data.TestInProgress && n > 3 * ReportLogRate && v > vs && !c.EndTriggerOn &&
         c.StartTriggerOn && TriggerOn(index) && !TriggerOn(back(1)) && !c.LinesOnlyDuringTrigger)
         WithdrawTest(index, TResetKind::RepeatedTrigger);
+    // A trigger test whose end speed was passed while the trigger was up cannot end any more:
+    // going on would write the stop with the wait for the next press in it, or two stops as
+    // one. It goes as a repeated trigger's does, and this press may start the next test.
+    if (Data.TriggerBreak) {
+        Data.TriggerBreak = false;
+        if (Data.TestInProgress && c.StartTriggerOn && c.EndSpeedOn &&
+            EndSpeedPassedWhileReleased())
+            WithdrawTest(index, TResetKind::RepeatedTrigger);
+    }
+}
+
+bool TReportEngine::EndSpeedPassedWhileReleased() const
+{
+    const TTestConditions &c = Conditions;
+    const double s = c.EndSpeed;
+    if (NearlyZero(s))
+        return Data.BreakLowest <= KmhToSpeed(0.8);
+    const bool down = Data.BreakLowest <= s && s < Data.BreakFrom;
+    const bool up = Data.BreakFrom < s && s <= Data.BreakHighest;
+    return (c.EndDecreasing && down) || (c.EndIncreasing && up) ||
+           (!c.EndIncreasing && !c.EndDecreasing && (down || up));
 }
 
 void TReportEngine::WithdrawTest(uint8_t index, TResetKind kind)

@@ -155,6 +155,12 @@ struct TTestData {
     int32_t TestStartSampleCount = 0;
     int32_t TestLineCount = 0;
     bool BlankRowBeforeTest = false;
+    // Lines only during the trigger: the speeds passed over while it is up, from the speed of
+    // the last sample taken before; nothing else of those samples is taken in.
+    bool TriggerBreak = false;
+    double BreakFrom = 0.0;
+    double BreakLowest = 0.0;
+    double BreakHighest = 0.0;
     // Ring and feed state.
     bool RingFirstPass = true;
     bool RingWrapped = false;
@@ -326,6 +332,7 @@ private:
     // they stood before it.
     void EvaluateMathsChannels(uint8_t index, bool again);
     void CheckSpeedResets(uint8_t index);
+    bool EndSpeedPassedWhileReleased() const;
     void CheckStartConditions(uint8_t index);
     void CommonTriggerStart(uint8_t index, bool immediate);
     void LineStart(uint8_t index, const char *labelId, bool gate);

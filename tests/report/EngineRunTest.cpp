@@ -691,6 +691,66 @@ TEST(LinesOnlyDuringTrigger, LinesDueWhileReleasedStayAtTheDistanceTheTestStoppe
     }
 }
 
+// With lines only while the trigger is held, a stop whose pedal is let go at 6.4 km/h comes to
+// rest while it is up: the next press cannot finish that stop. It must not go on into the
+// next press, neither as a stop that stood 5 s before the pedal came back nor as one test over
+// two stops; the press starts a test of its own. A stop held to standstill keeps its figures.
+// 10 Hz, from 100 km/h at 3.6 km/h a sample.
+TEST(LinesOnlyDuringTrigger, AStopAtRestWhileReleasedGoesNoFurther)
+{
+    struct Case {
+        const char *Name;
+        bool NextStop;                 // else pressed again at standstill
+        std::vector<std::string> Ends; // "time distance" of each speed end
+        size_t Starts;
+    };
+    const Case cases[] = {
+        {"pressed again at standstill", false, {}, 2},
+        {"next stop held to standstill", true, {"2.70 37.87"}, 2},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::vector<TReportSample> samples;
+        auto addStop = [&](size_t releaseAfter, size_t standing) {
+            std::vector<double> speeds = Ramp(0, 100, 5, 10, 20);
+            const size_t edge = samples.size() + speeds.size();
+            const auto braking = Ramp(100, 0, 3.6, 0, static_cast<int>(standing));
+            speeds.insert(speeds.end(), braking.begin(), braking.end());
+            for (const TReportSample &s : SpeedRun(speeds, 10))
+                samples.push_back(s);
+            for (size_t i = edge; i < std::min(edge + releaseAfter, samples.size()); ++i)
+                samples[i].Trigger = true;
+            return edge;
+        };
+        const size_t edge = addStop(26, k.NextStop ? 40 : 60);
+        if (k.NextStop) {
+            addStop(samples.size(), 30);
+            for (size_t i = samples.size() - 20; i < samples.size(); ++i)
+                samples[i].Trigger = false;
+        } else {
+            for (size_t i = edge + 80; i < edge + 85; ++i)
+                samples[i].Trigger = true;
+        }
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i].Time = 36000.0 + static_cast<double>(i) / 10;
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        c.StartTriggerOn = true;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 0;
+        c.LinesOnlyDuringTrigger = true;
+        rig.Scan(samples, 10);
+
+        const std::string rows = rig.Rows().join('\n').toStdString();
+        std::vector<std::string> ends;
+        for (int r : RowsWith(rig, T("IDS_SPEED_END")))
+            ends.push_back((rig.Cell(r, kTime) + ' ' + rig.Cell(r, kDistance)).toStdString());
+        EXPECT_EQ(ends, k.Ends) << rows;
+        EXPECT_EQ(RowsWith(rig, T("IDS_TRIGGER_START")).size(), k.Starts) << rows;
+        EXPECT_EQ(RowsWith(rig, T("IDS_TEST_RESET")).size(), 1u) << rows;
+    }
+}
+
 // A speed start crossed between two samples starts before its sample, and the lines that fall
 // between the crossing and that sample are found on the next sample and worked back along its
 // step: each in its place, not all at the start sample. At 10 Hz and 1 km/h a sample,
