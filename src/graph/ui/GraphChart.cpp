@@ -70,6 +70,9 @@ TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt
     Chart1->setObjectName(QStringLiteral("Chart1"));
     layout->addWidget(Chart1);
     Chart1->setBackground(Qt::white);
+    // The legend is never shown, yet every redraw lays it out: each entry's text measured
+    // afresh, a run's traces several dozen of them.
+    Chart1->setAutoAddPlottableToLegend(false);
     // Dense traces drawn with antialiasing cost several times the plain lines and gain
     // nothing a test engineer reads off the chart.
     Chart1->setNotAntialiasedElements(QCP::aePlottables);

@@ -74,6 +74,9 @@ TGraphCircuit::TGraphCircuit(TGraphMenu &menu, QWidget *parent)
     Chart1->setObjectName(QStringLiteral("Chart1"));
     layout->addWidget(Chart1);
     Chart1->setBackground(Qt::white);
+    // The legend is never shown, yet every redraw lays it out: each entry's text measured
+    // afresh, a run's traces several dozen of them.
+    Chart1->setAutoAddPlottableToLegend(false);
     Chart1->setSelectionRectMode(QCP::srmZoom);
     Chart1->selectionRect()->setPen(QPen(Qt::blue));
     Chart1->setFocusPolicy(Qt::StrongFocus);
