@@ -23,6 +23,15 @@ int Columns(const QCPAxis &keyAxis)
     return keyAxis.orientation() == Qt::Horizontal ? rect->width() : rect->height();
 }
 
+// int(std::floor(v)) for a v well inside int's range (the canvas clamps its points to a few
+// pixels around the device): the general floor the compiler emits costs several times this,
+// at every point and join of every trace.
+inline int FloorToInt(double v)
+{
+    const int t = int(v); // towards zero: one too high for a negative fraction
+    return t - int(double(t) > v);
+}
+
 const char kFeederName[] = "daxo-lod-feeder";
 const char kLayerName[] = "daxo-lod-traces";
 
@@ -85,15 +94,21 @@ public:
 
     // A trace to draw at the flush: the graph's visible points as they are then (the plot
     // holds them through the replot), placed as the chart kit's own line places them.
-    void Add(const QCPGraph &graph, const QRect &clip, quint8 colour)
+    // `points` names those points (0: not known to be any drawn before).
+    void Add(const QCPGraph &graph, const QRect &clip, quint8 colour, quint64 points)
     {
-        FTraces.push_back(TTrace{
-            graph.keyAxis(), graph.valueAxis(), graph.data().data(), {}, MapClip(clip), colour});
+        FTraces.push_back(TTrace{graph.keyAxis(),
+                                 graph.valueAxis(),
+                                 graph.data().data(),
+                                 {},
+                                 MapClip(clip),
+                                 colour,
+                                 points});
     }
     // A trace given as the chart kit's line points (logical pixels).
     void Add(const QVector<QPointF> &lines, const QRect &clip, quint8 colour)
     {
-        FTraces.push_back(TTrace{nullptr, nullptr, nullptr, lines, MapClip(clip), colour});
+        FTraces.push_back(TTrace{nullptr, nullptr, nullptr, lines, MapClip(clip), colour, 0});
     }
 
     // Lays what was drawn over the painter's layer and clears it for the next replot.
@@ -108,8 +123,9 @@ public:
             FPalette.resize(1);
             return;
         }
-        if (FGathered.size() < FTraces.size())
-            FGathered.resize(FTraces.size());
+        std::vector<TTraceColumns *> gathered;
+        std::vector<std::size_t> toGather;
+        Look(gathered, toGather);
         QImage *target = Writable(painter);
         // Taken here, once: reaching an image's pixels for writing counts a detach.
         quint32 *bits = target ? reinterpret_cast<quint32 *>(target->bits()) : nullptr;
@@ -121,24 +137,26 @@ public:
         // One batch for both steps (each helper woken costs): the strips come after every
         // trace, and a strip taken while the last traces are still placed waits for them.
         const std::size_t traces = FTraces.size();
+        const std::size_t placing = toGather.size();
         std::atomic<std::size_t> placed{0};
-        pool_work::Share(traces + std::size_t(strips), [&](std::size_t i) {
-            if (i < traces) {
-                Gather(FTraces[i], FGathered[i]);
+        pool_work::Share(placing + std::size_t(strips), [&](std::size_t i) {
+            if (i < placing) {
+                Gather(FTraces[toGather[i]], *gathered[toGather[i]]);
                 placed.fetch_add(1, std::memory_order_release);
                 return;
             }
-            while (placed.load(std::memory_order_acquire) < traces)
+            while (placed.load(std::memory_order_acquire) < placing)
                 std::this_thread::yield();
-            const std::size_t k = i - traces;
+            const std::size_t k = i - placing;
             const int left = int(qint64(FWidth) * qint64(k) / strips);
             const int right = int(qint64(FWidth) * qint64(k + 1) / strips) - 1;
             for (std::size_t t = 0; t < traces; ++t)
-                Fill(FTraces[t], FGathered[t], left, right, bounds[k]);
+                Fill(FTraces[t], *gathered[t], left, right, bounds[k]);
             if (target && bounds[k].Left <= bounds[k].Right)
                 Lay(Rect(bounds[k]), bits, stride);
         });
         FTraces.clear();
+        ++FFrame;
         TBounds all;
         for (const TBounds &b : bounds) {
             all.Left = std::min(all.Left, b.Left);
@@ -173,6 +191,7 @@ private:
         QVector<QPointF> Lines;
         QRect Clip; // device pixels
         quint8 Colour;
+        quint64 Points;
     };
 
     QRect MapClip(const QRect &r) const
@@ -191,6 +210,117 @@ private:
         bool Broken = true;           // the next point starts a new piece of line
         bool Ordered = true;          // every column is right of or at the one before
     };
+
+    // Everything a trace's columns follow from: its points, where the axes put them, the clip
+    // and the device. Equal keys give equal columns, to the last bit.
+    struct TPlaceKey {
+        quint64 Points = 0; // 0: never equal
+        double KeyLower = 0, KeyUpper = 0, ValueLower = 0, ValueUpper = 0;
+        int KeyOrigin = 0, KeyLength = 0, ValueOrigin = 0, ValueLength = 0;
+        bool KeyHorizontal = false, ValueHorizontal = false;
+        QRect Clip;
+        QTransform Transform;
+        int Width = 0, Height = 0;
+        bool operator==(const TPlaceKey &o) const
+        {
+            return Points != 0 && Points == o.Points && KeyLower == o.KeyLower &&
+                   KeyUpper == o.KeyUpper && ValueLower == o.ValueLower &&
+                   ValueUpper == o.ValueUpper && KeyOrigin == o.KeyOrigin &&
+                   KeyLength == o.KeyLength && ValueOrigin == o.ValueOrigin &&
+                   ValueLength == o.ValueLength && KeyHorizontal == o.KeyHorizontal &&
+                   ValueHorizontal == o.ValueHorizontal && Clip == o.Clip &&
+                   Transform == o.Transform && Width == o.Width && Height == o.Height;
+        }
+    };
+    struct TPlaced {
+        TPlaceKey Key;
+        TTraceColumns Columns;
+        quint64 UsedIn = 0; // the frame that last drew it
+    };
+
+    // The key of a trace's columns, or one that equals none when they are not to be kept: a
+    // trace given as line points, or an axis mapped other than linearly.
+    TPlaceKey KeyOf(const TTrace &t) const
+    {
+        TPlaceKey k;
+        if (!t.Data || t.Points == 0)
+            return k;
+        for (const QCPAxis *axis : {t.Key, t.Value})
+            if (axis->scaleType() != QCPAxis::stLinear || axis->rangeReversed())
+                return k;
+        const QCPAxisRect &kr = *t.Key->axisRect(), &vr = *t.Value->axisRect();
+        const bool kh = t.Key->orientation() == Qt::Horizontal;
+        const bool vh = t.Value->orientation() == Qt::Horizontal;
+        k.Points = t.Points;
+        k.KeyLower = t.Key->range().lower;
+        k.KeyUpper = t.Key->range().upper;
+        k.ValueLower = t.Value->range().lower;
+        k.ValueUpper = t.Value->range().upper;
+        // What TAxisMap takes from each axis.
+        k.KeyOrigin = kh ? kr.left() : kr.bottom();
+        k.KeyLength = kh ? kr.width() : kr.height();
+        k.ValueOrigin = vh ? vr.left() : vr.bottom();
+        k.ValueLength = vh ? vr.width() : vr.height();
+        k.KeyHorizontal = kh;
+        k.ValueHorizontal = vh;
+        k.Clip = t.Clip;
+        k.Transform = FTransform;
+        k.Width = FWidth;
+        k.Height = FHeight;
+        return k;
+    }
+
+    // Each trace's columns: those of an earlier frame when the trace drew the same points the
+    // same way then (a zoom reset, a cursor or a marker redrawn over unmoved traces), else a
+    // slot to gather them into, listed in toGather. The columns of the two views drawn last
+    // are kept, so going back and forth between them places nothing again.
+    void Look(std::vector<TTraceColumns *> &gathered, std::vector<std::size_t> &toGather)
+    {
+        const std::size_t traces = FTraces.size();
+        gathered.assign(traces, nullptr);
+        std::vector<TPlaceKey> keys(traces);
+        for (std::size_t t = 0; t < traces; ++t) {
+            keys[t] = KeyOf(FTraces[t]);
+            for (const std::unique_ptr<TPlaced> &p : FPlaced)
+                if (p->UsedIn != FFrame + 1 && p->Key == keys[t]) {
+                    p->UsedIn = FFrame + 1;
+                    gathered[t] = &p->Columns;
+                    break;
+                }
+        }
+        // The rest take the slots drawn longest ago; room for two frames' traces.
+        std::vector<TPlaced *> free;
+        for (const std::unique_ptr<TPlaced> &p : FPlaced)
+            if (p->UsedIn != FFrame + 1)
+                free.push_back(p.get());
+        std::sort(free.begin(), free.end(),
+                  [](const TPlaced *a, const TPlaced *b) { return a->UsedIn < b->UsedIn; });
+        std::size_t next = 0;
+        for (std::size_t t = 0; t < traces; ++t) {
+            if (gathered[t])
+                continue;
+            TPlaced *slot = nullptr;
+            if (FPlaced.size() < 2 * traces || next >= free.size()) {
+                FPlaced.push_back(std::make_unique<TPlaced>());
+                slot = FPlaced.back().get();
+            } else {
+                slot = free[next++];
+            }
+            slot->Key = keys[t];
+            slot->UsedIn = FFrame + 1;
+            gathered[t] = &slot->Columns;
+            toGather.push_back(t);
+        }
+        // Slots beyond two frames' worth (a plot that drew more traces before) are let go.
+        if (FPlaced.size() > 2 * traces)
+            std::erase_if(FPlaced, [this, traces, excess = FPlaced.size() - 2 * traces](
+                                       const std::unique_ptr<TPlaced> &p) mutable {
+                if (excess == 0 || p->UsedIn == FFrame + 1)
+                    return false;
+                --excess;
+                return true;
+            });
+    }
 
     struct TBounds {
         int Left = INT_MAX, Top = INT_MAX, Right = INT_MIN, Bottom = INT_MIN;
@@ -260,8 +390,8 @@ private:
         p.setY(std::clamp(p.y(), clip.top() - 2.0, clip.bottom() + 2.0));
         const double xLimit = 1e6; // far outside any device
         p.setX(std::clamp(p.x(), -xLimit, xLimit));
-        const int x = int(std::floor(p.x()));
-        const int y = int(std::floor(p.y() + 0.5));
+        const int x = FloorToInt(p.x());
+        const int y = FloorToInt(p.y() + 0.5);
         if (!out.Broken && !columns.empty() && columns.back().X == x) {
             TColumn &c = columns.back();
             c.Top = std::min(c.Top, y);
@@ -303,7 +433,7 @@ private:
             auto reach = [&](const QPointF &from, const QPointF &to, double boundary) {
                 const double dx = to.x() - from.x();
                 const double s = dx > 0 ? std::clamp((boundary - from.x()) / dx, 0.0, 1.0) : 0.5;
-                const int y = int(std::floor(from.y() + s * (to.y() - from.y()) + 0.5));
+                const int y = FloorToInt(from.y() + s * (to.y() - from.y()) + 0.5);
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             };
@@ -345,13 +475,13 @@ private:
     {
         if (a.x() > b.x())
             std::swap(a, b);
-        const int x0 = int(std::floor(a.x())), x1 = int(std::floor(b.x()));
+        const int x0 = FloorToInt(a.x()), x1 = FloorToInt(b.x());
         const double slope = b.x() > a.x() ? (b.y() - a.y()) / (b.x() - a.x()) : 0.0;
         for (int x = std::max(x0, clip.left()); x <= std::min(x1, clip.right()); ++x) {
             const double from = std::max(a.x(), double(x)), to = std::min(b.x(), double(x + 1));
             const double y0 = a.y() + (from - a.x()) * slope, y1 = a.y() + (to - a.x()) * slope;
-            Span(x, int(std::floor(std::min(y0, y1) + 0.5)),
-                 int(std::floor(std::max(y0, y1) + 0.5)), clip, colour, bounds);
+            Span(x, FloorToInt(std::min(y0, y1) + 0.5), FloorToInt(std::max(y0, y1) + 0.5), clip,
+                 colour, bounds);
         }
     }
 
@@ -391,8 +521,8 @@ private:
 
     // The drawn rectangle's inked pixels straight into the image, the canvas cleared behind.
     // Bands of rows keep the rows written in the cache while every column is read through
-    // them; a column's share of a band is skipped whole when blank, as most are away from
-    // the traces.
+    // them; a column's share of a band is gone through eight bytes at a time, and eight blank
+    // ones (most, away from the traces) are passed over whole.
     void Lay(const QRect &d, quint32 *bits, qsizetype stride)
     {
         const quint32 *palette = FPalette.data();
@@ -402,29 +532,26 @@ private:
             quint32 *band = bits + qsizetype(y0) * stride;
             for (int x = d.left(); x <= d.right(); ++x) {
                 quint8 *column = FPixels.data() + std::size_t(x) * std::size_t(FHeight) + y0;
-                if (Blank(column, n))
-                    continue;
-                for (int y = 0; y < n; ++y)
-                    if (const quint8 c = column[y])
-                        band[y * stride + x] = palette[c];
-                std::memset(column, 0, std::size_t(n));
+                quint32 *out = band + x;
+                int y = 0;
+                for (; y + 8 <= n; y += 8) {
+                    quint64 word;
+                    std::memcpy(&word, column + y, sizeof word);
+                    if (!word)
+                        continue;
+                    for (int k = y; k < y + 8; ++k)
+                        if (const quint8 c = column[k])
+                            out[k * stride] = palette[c];
+                    word = 0;
+                    std::memcpy(column + y, &word, sizeof word);
+                }
+                for (; y < n; ++y)
+                    if (const quint8 c = column[y]) {
+                        out[y * stride] = palette[c];
+                        column[y] = 0;
+                    }
             }
         }
-    }
-
-    static bool Blank(const quint8 *p, int n)
-    {
-        int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            quint64 word;
-            std::memcpy(&word, p + i, sizeof word);
-            if (word)
-                return false;
-        }
-        for (; i < n; ++i)
-            if (p[i])
-                return false;
-        return true;
     }
 
     // The drawn rectangle's columns into the image's rows, the canvas cleared behind.
@@ -453,7 +580,9 @@ private:
     QTransform FTransform;
     bool FIdentity = true;
     std::vector<TTrace> FTraces;
-    std::vector<TTraceColumns> FGathered; // a trace's each, reused from frame to frame
+    // Traces' columns as placed in the frames drawn last, reused from frame to frame.
+    std::vector<std::unique_ptr<TPlaced>> FPlaced;
+    quint64 FFrame = 0; // frames flushed so far
     QImage FImage; // the device's size, kept: an image this size costs its pages every frame
 };
 
@@ -490,6 +619,14 @@ public:
     {
     }
 
+    // The points just handed to the graph are the ones `stamp` names (0: none in particular).
+    void NamePoints(quint64 stamp)
+    {
+        FStamp = stamp;
+        FStampedAt = mDataContainer->isEmpty() ? nullptr : &*mDataContainer->constBegin();
+        FStampedSize = mDataContainer->size();
+    }
+
 protected:
     void draw(QCPPainter *painter) override
     {
@@ -510,7 +647,7 @@ protected:
             QCPGraph::draw(painter);
             return;
         }
-        FCanvas.Add(*this, clipRect(), colour);
+        FCanvas.Add(*this, clipRect(), colour, Stamp());
     }
 
     // What the chart kit's own drawing leaves to the line (a selected trace's segments, for
@@ -533,8 +670,28 @@ protected:
     }
 
 private:
+    // The name of the points the graph holds, while they are still the ones named: points set
+    // by anyone else lie in a block of their own (the adapter keeps the named block alive), or
+    // are another number of them.
+    quint64 Stamp() const
+    {
+        const QCPGraphData *at =
+            mDataContainer->isEmpty() ? nullptr : &*mDataContainer->constBegin();
+        return at == FStampedAt && mDataContainer->size() == FStampedSize ? FStamp : 0;
+    }
+
     TLodCanvas &FCanvas;
+    quint64 FStamp = 0;
+    const QCPGraphData *FStampedAt = nullptr;
+    int FStampedSize = 0;
 };
+
+// A name no set of points had before, for the canvas to know them again.
+quint64 NewStamp()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 } // namespace
 
 // One per plot (a child of it): after the layout step, feeds every graph of the plot that is
@@ -640,6 +797,7 @@ void TLodGraph::SetSeries(std::shared_ptr<const TLodSeries> series)
     FSeries = std::move(series);
     FStale = true;
     FBufferKey = FSpareKey = TFeedKey{};
+    FBufferStamp = FSpareStamp = 0;
 }
 
 bool TLodGraph::Due() const
@@ -681,6 +839,7 @@ TLodGraph::TJob TLodGraph::BeginFeed()
     // The points shown now become the spare either way.
     std::swap(FBuffer, FSpare);
     std::swap(FBufferKey, FSpareKey);
+    std::swap(FBufferStamp, FSpareStamp);
     if (FBufferKey == key)
         return TJob{}; // the view just left: its points are back, nothing to work out
     FBuffer.clear();
@@ -688,13 +847,16 @@ TLodGraph::TJob TLodGraph::BeginFeed()
     // sample a column: the first frame grows the buffer once, not a dozen times.
     FBuffer.reserve(2 * qsizetype(std::max(columns, 0)) + 4);
     FBufferKey = key;
+    FBufferStamp = NewStamp();
     return TJob{FSeries, FFedRange, columns, &FBuffer};
 }
 
 void TLodGraph::EndFeed()
 {
-    if (FGraph)
+    if (FGraph) {
         FGraph->data()->set(FBuffer, true);
+        static_cast<TEnvelopeGraph *>(FGraph.data())->NamePoints(FBufferStamp);
+    }
 }
 
 void TLodGraph::SetPlainCanvas(bool plain)

@@ -84,6 +84,9 @@ private:
     int FFedColumns = -1;
     QVector<QCPGraphData> FBuffer;
     TFeedKey FBufferKey;
+    // Names the points of FBuffer (and of FSpare) for the canvas, which keeps how it placed
+    // them: 0 until points are worked out.
+    quint64 FBufferStamp = 0, FSpareStamp = 0;
     // The points of the view shown before this one: a zoom reset or a zoom back returns to
     // a view just left, and takes its points back instead of working them out again.
     QVector<QCPGraphData> FSpare;

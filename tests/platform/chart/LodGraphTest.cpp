@@ -382,7 +382,8 @@ TEST(LodGraphPicture, ARedrawShowsWhatAFreshDrawingShows)
         }
         return std::make_shared<const TLodSeries>(TLodSeries::ShareX(std::move(x)), y);
     };
-    const std::shared_ptr<const TLodSeries> first = wave(0.0), second = wave(1.3);
+    const std::shared_ptr<const TLodSeries> first = wave(0.0), second = wave(1.3),
+                                            third = wave(2.6);
     struct TState {
         const char *What;
         double From, To;
@@ -390,6 +391,9 @@ TEST(LodGraphPicture, ARedrawShowsWhatAFreshDrawingShows)
         qreal Width;
         bool FirstShown, Selected;
         QSize Size;
+        double Low = -3, High = 3;
+        bool Third = false;  // the second trace shows the third series
+        bool ByHand = false; // the second trace's points then set on its graph directly
     };
     const TState states[] = {
         {"whole range", 0, 400, Qt::red, 1, true, false, {700, 300}},
@@ -399,6 +403,37 @@ TEST(LodGraphPicture, ARedrawShowsWhatAFreshDrawingShows)
         {"wide pen", 50, 250, Qt::darkGreen, 3, true, false, {700, 300}},
         {"part selected", 0, 400, Qt::blue, 1, true, true, {700, 300}},
         {"smaller", 10, 390, Qt::blue, 1, true, false, {420, 260}},
+        // A view drawn before, drawn again: whatever changed since must show.
+        {"zoomed in again", 140, 160, Qt::red, 1, true, false, {700, 300}},
+        {"whole range again", 0, 400, Qt::red, 1, true, false, {700, 300}},
+        {"zoomed in once more", 140, 160, Qt::red, 1, true, false, {700, 300}},
+        {"whole range, value axis moved", 0, 400, Qt::red, 1, true, false, {700, 300}, -2, 4},
+        {"zoomed in, value axis back", 140, 160, Qt::red, 1, true, false, {700, 300}},
+        {"whole range, another series", 0, 400, Qt::red, 1, true, false, {700, 300}, -3, 3, true},
+        {"whole range, points set by hand",
+         0,
+         400,
+         Qt::red,
+         1,
+         true,
+         false,
+         {700, 300},
+         -3,
+         3,
+         true,
+         true},
+        {"zoomed in after the hand-set points",
+         140,
+         160,
+         Qt::red,
+         1,
+         true,
+         false,
+         {700, 300},
+         -3,
+         3,
+         true},
+        {"whole range, fed again", 0, 400, Qt::red, 1, true, false, {700, 300}, -3, 3, true},
     };
     struct TChart {
         QCustomPlot Plot;
@@ -412,28 +447,41 @@ TEST(LodGraphPicture, ARedrawShowsWhatAFreshDrawingShows)
                 First = std::make_unique<TLodGraph>(Plot.xAxis, Plot.yAxis);
                 First->SetSeries(a);
                 Second = std::make_unique<TLodGraph>(Plot.xAxis, Plot.yAxis);
-                Second->SetSeries(b);
                 First->Graph()->setPen(QPen(Qt::black, 1));
                 Second->Graph()->setSelectable(QCP::stDataRange);
             }
+            if (b && Second->Series() != b)
+                Second->SetSeries(b);
             Plot.resize(s.Size);
             QCoreApplication::processEvents();
             First->Graph()->setVisible(s.FirstShown);
             Second->Graph()->setPen(QPen(s.Colour, s.Width));
             Plot.xAxis->setRange(s.From, s.To);
-            Plot.yAxis->setRange(-3, 3);
+            Plot.yAxis->setRange(s.Low, s.High);
             Second->Refeed();
             Second->Graph()->setSelection(s.Selected ? QCPDataSelection(QCPDataRange(100, 400))
                                                      : QCPDataSelection());
             Plot.replot();
+            if (s.ByHand) {
+                const int n = 600;
+                QVector<double> keys(n), values(n);
+                for (int i = 0; i < n; ++i) {
+                    keys[i] = s.From + (s.To - s.From) * i / (n - 1);
+                    values[i] = i % 2 ? 2.5 : -2.5;
+                }
+                Second->Graph()->setData(keys, values, true);
+                Plot.replot();
+            }
         }
     };
     TChart kept;
     for (const TState &s : states) {
         SCOPED_TRACE(s.What);
-        kept.Show(s, first, second);
+        kept.Show(s, first, s.Third ? third : second);
+        // Points set by hand are drawn on a trace that never showed a series: nothing drawn
+        // before can stand in for them.
         TChart fresh;
-        fresh.Show(s, first, second);
+        fresh.Show(s, first, s.ByHand ? nullptr : s.Third ? third : second);
         const QImage picture = kept.Plot.grab().toImage();
         ASSERT_EQ(picture.size(), s.Size);
         EXPECT_EQ(picture, fresh.Plot.grab().toImage());
