@@ -272,6 +272,28 @@ std::shared_ptr<const TLodSeries> TGraphChart::SeriesOf(const TLodSeries::TShare
     return series;
 }
 
+TLodSeries::TSharedX TGraphChart::DrawableX(const TTraceValues &x)
+{
+    // The same samples: x never change while they are held, and the entry holds them.
+    auto same = [](const TTraceValues &a, const TTraceValues &b) {
+        return a.Owner() == b.Owner() && a->data() == b->data() && a->size() == b->size();
+    };
+    // Only the x of the runs shown now are kept: a run's memory is not held past its going.
+    const TGraphModel &g = FMenu.Graph();
+    std::erase_if(FDrawableX, [&](const auto &e) {
+        for (int r = 1; r <= GraphRunCount; ++r)
+            if (const TRunData *run = g.Run(r); run && same(run->TraceX, e.first))
+                return false;
+        return true;
+    });
+    for (const auto &[source, drawable] : FDrawableX)
+        if (same(source, x))
+            return drawable;
+    TLodSeries::TSharedX drawable = MonotonicX(x);
+    FDrawableX.emplace_back(x, drawable);
+    return drawable;
+}
+
 void TGraphChart::PrepareSeries()
 {
     // Every trace the runs will show whose series is not built yet, built side by side: the
@@ -289,7 +311,7 @@ void TGraphChart::PrepareSeries()
         const TRunData *run = g.Run(r);
         if (!run)
             continue;
-        const TLodSeries::TSharedX x = MonotonicX(run->TraceX);
+        const TLodSeries::TSharedX x = DrawableX(run->TraceX);
         for (int i = 0; i < GraphChannelCount; ++i) {
             if (!g.WantsSeries(i, r))
                 continue;
@@ -327,7 +349,7 @@ void TGraphChart::RebuildRun(int slot)
     const TRunData *run = g.Run(slot);
     if (!run)
         return;
-    const TLodSeries::TSharedX x = MonotonicX(run->TraceX);
+    const TLodSeries::TSharedX x = DrawableX(run->TraceX);
     // The speed trace's pyramid and the shown channels' ones built side by side first (each
     // reads only its own samples); the traces below then find them built instead of building
     // them one by one.
@@ -391,7 +413,7 @@ void TGraphChart::RefreshChannel(int channel)
         lod = new TLodGraph(Chart1->xAxis, CustomAxis(ci.AxisIndex), this);
         const TChannels::TPlotView &y = run->Channels[static_cast<size_t>(channel)].PlotView();
         lod->SetSeries(
-            std::make_shared<const TLodSeries>(MonotonicX(run->TraceX), y.Owner, y.Samples));
+            std::make_shared<const TLodSeries>(DrawableX(run->TraceX), y.Owner, y.Samples));
         lod->Graph()->setPen(QPen(ColourOf(ci.GetRunColour(r))));
         lod->Graph()->setSelectable(QCP::stNone);
     }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class QCPAxis;
@@ -131,6 +132,11 @@ private:
         return {x->data(), x->size(), y};
     }
     std::map<TSeriesKey, TCachedSeries> FSeriesCache;
+    // A run's x as the series take it (see MonotonicX), worked out once for as long as a run
+    // shows that x: the check reads the run's every sample, and every run's traces are looked
+    // over whenever one run is added.
+    TSharedSamples<double> DrawableX(const TSharedSamples<double> &x);
+    std::vector<std::pair<TSharedSamples<double>, TSharedSamples<double>>> FDrawableX;
 
     TGraphMenu &FMenu;
     QCustomPlot *Chart1 = nullptr;

@@ -533,6 +533,54 @@ TEST_F(GraphUnderTest, ReplacedRunsTakeTheirTracesSeriesWithThem)
             EXPECT_TRUE(s.expired());
 }
 
+// Every trace on the chart is drawn against its run's x as the run holds it now: the chart keeps
+// each run's x as its traces take it while the run shows it, and a new bottom axis or a run
+// loaded again must not find the x it drew before.
+TEST_F(GraphUnderTest, TracesAreDrawnAgainstTheirRunsXAsItIsNow)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    Load(WriteRun("c1.kvo", 150, 10.0, 40.0), 2);
+    Load(WriteRun("c2.kvo", 120, 10.0, 50.0), 3);
+    Menu().Grid()->Grid()->item(4 + 3, 0)->setCheckState(Qt::Checked); // height
+    const struct {
+        const char *What;
+        std::function<void()> Change;
+    } changes[] = {
+        {"as loaded", [] {}},
+        {"speed against distance", [&] { Menu().SetGraphType(1); }},
+        {"back against time", [&] { Menu().SetGraphType(0); }},
+        {"distance against time", [&] { Menu().SetGraphType(2); }},
+        {"a compare run loaded again, longer",
+         [&] { Load(WriteRun("c1b.kvo", 180, 10.0, 45.0), 2); }},
+        {"against distance again", [&] { Menu().SetGraphType(1); }},
+        {"a new main run", [&] { Load(WriteRun("main2.kvo", 170, 10.0, 70.0), 1); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.What);
+        c.Change();
+        Settle();
+        int traces = 0;
+        for (const TLodGraph *g : Menu().Chart()->findChildren<TLodGraph *>()) {
+            const std::shared_ptr<const TLodSeries> &series = g->Series();
+            if (!series)
+                continue;
+            ++traces;
+            // The run it belongs to is the one of its length (the runs' lengths all differ).
+            const TRunData *run = nullptr;
+            for (int r = 1; r <= GraphRunCount; ++r)
+                if (const TRunData *candidate = Graph().Run(r);
+                    candidate && candidate->TraceX &&
+                    int(candidate->TraceX->size()) == series->Size())
+                    run = candidate;
+            ASSERT_NE(run, nullptr) << "a trace of " << series->Size() << " samples";
+            for (int i = 0; i < series->Size(); ++i)
+                ASSERT_EQ(series->X(i), (*run->TraceX)[std::size_t(i)]) << i;
+        }
+        EXPECT_GE(traces, 2 * (Graph().RunsLoaded())) << "speed and height of every run";
+    }
+}
+
 namespace
 {
 // A run file whose extra channels have these names and units; extra e reads base e + sample.
