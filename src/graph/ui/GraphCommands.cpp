@@ -1,6 +1,7 @@
 #include "graph/ui/GraphCommands.h"
 
 #include "core/model/GlobalVariables.h"
+#include "core/ui/FileRoutinesWindow.h"
 #include "core/ui/MainWindow.h"
 #include "graph/model/GraphCuts.h"
 #include "graph/model/GraphModel.h"
@@ -99,6 +100,14 @@ const TTranslationEntry CommandTexts[] = {
      "Jetzt abschneiden?",
      "Il taglio modifica le prove caricate e la copia di lavoro della prova principale. "
      "Tagliare ora?"},
+    {"IDS_RUNSINUSENOCUT",
+     "The runs are in use by a report test or a file operation: stop or reset it before cutting",
+     "Les essais sont utilisés par un test du générateur de rapports ou une opération sur "
+     "fichier : arrêtez-le ou réinitialisez-le avant de couper",
+     "Die Läufe werden von einem Berichtsgenerator-Test oder einem Dateivorgang verwendet: "
+     "Beenden oder zurücksetzen Sie ihn vor dem Abschneiden",
+     "Le prove sono in uso da un test del generatore di report o da un'operazione sui file: "
+     "fermarlo o azzerarlo prima di tagliare"},
     {"IDS_STARTMEASURE", "Position cursor for start point and press spacebar",
      "Placez le curseur sur le point de départ et appuyez sur la barre d'espace",
      "Cursor auf den Startpunkt setzen und die Leertaste drücken",
@@ -497,6 +506,26 @@ TCustomGraph *TGraphCommands::OpenCustomGraph()
 
 // ---- Cuts ----
 
+bool TGraphCommands::RunsInUse()
+{
+    // The report's scan and replay walk the working copy by sample index, also while paused,
+    // and read its arrays in place; a cut moves the samples under them (or frees the arrays).
+    if (!TFileRoutinesWindow::OperationRunning())
+        return false;
+    Notifier().ShowInfo(CommandText("IDS_RUNSINUSENOCUT"));
+    return true;
+}
+
+bool TGraphCommands::ReadyToCut()
+{
+    if (!ConfirmCut())
+        return false;
+    // Its sample index would name another sample after the cut.
+    if (TGraphMenuExtension *extension = FMenu.Extension())
+        extension->StopReplay();
+    return true;
+}
+
 void TGraphCommands::RunsChanged(int cursorSample)
 {
     TGraphModel &g = FMenu.Graph();
@@ -526,7 +555,7 @@ std::vector<int> LoadedRuns(const TGraphModel &g)
 void TGraphCommands::CutBefore()
 {
     TGraphModel &g = FMenu.Graph();
-    if (!g.HasRun(1) || !FMenu.Chart())
+    if (!g.HasRun(1) || !FMenu.Chart() || RunsInUse())
         return;
     const int e = g.SampleIndexAt(1, FMenu.CursorX());
     const std::vector<int> runs = LoadedRuns(g);
@@ -535,7 +564,7 @@ void TGraphCommands::CutBefore()
             Notifier().ShowError(CommandText("IDS_INVALIDPOINT"));
             return;
         }
-    if (!ConfirmCut())
+    if (!ReadyToCut())
         return;
     if (::CutBefore(g.Model, runs, e, g.MainRunSectionStart) == TCutOutcome::OutsideRun) {
         Notifier().ShowError(CommandText("IDS_INVALIDPOINT"));
@@ -548,7 +577,7 @@ void TGraphCommands::CutBefore()
 void TGraphCommands::CutAfter()
 {
     TGraphModel &g = FMenu.Graph();
-    if (!g.HasRun(1) || !FMenu.Chart())
+    if (!g.HasRun(1) || !FMenu.Chart() || RunsInUse())
         return;
     const int a = g.SampleIndexAt(1, FMenu.CursorX());
     const std::vector<int> runs = LoadedRuns(g);
@@ -559,7 +588,7 @@ void TGraphCommands::CutAfter()
         Notifier().ShowError(CommandText("IDS_INVALIDPOINT"));
         return;
     }
-    if (!ConfirmCut())
+    if (!ReadyToCut())
         return;
     if (::CutAfter(g.Model, runs, a, g.MainRunSectionStart) == TCutOutcome::OutsideRun) {
         Notifier().ShowError(CommandText("IDS_INVALIDPOINT"));
@@ -572,7 +601,7 @@ void TGraphCommands::CutAfter()
 void TGraphCommands::CutBetween()
 {
     TGraphModel &g = FMenu.Graph();
-    if (!g.HasRun(1))
+    if (!g.HasRun(1) || RunsInUse())
         return;
     g.Data.CutStartSet = false;
     g.Data.CutArmed = true;
@@ -603,6 +632,8 @@ void TGraphCommands::CutBetweenPoints()
     TGraphModel &g = FMenu.Graph();
     g.Data.CutArmed = false;
     g.Data.CutStartSet = false;
+    if (RunsInUse())
+        return;
     const int s = g.Data.CutStartIndex, t = g.Data.CutEndIndex;
     const std::vector<int> runs = LoadedRuns(g);
     bool fits = s >= 0 && s < t;
@@ -612,7 +643,7 @@ void TGraphCommands::CutBetweenPoints()
         Notifier().ShowInfo(CommandText("IDS_INVALIDPOINT"));
         return;
     }
-    if (!ConfirmCut())
+    if (!ReadyToCut())
         return;
     if (::CutBetween(g.Model, runs, s, t, g.MainRunSectionStart) == TCutOutcome::OutsideRun) {
         Notifier().ShowInfo(CommandText("IDS_INVALIDPOINT"));

@@ -109,6 +109,10 @@ private:
     void BuildSplitItems(QMenu *menu);
     // The main window's split-file item of that name (never `own`, the graph's twin of it).
     QAction *MainSplitItem(const char *name, const QAction *own) const;
+    // True, with the reason shown, while an operation holds the runs: no cut then.
+    bool RunsInUse();
+    // Asks for the cut; on a yes, ends the replay walking the runs by sample index.
+    bool ReadyToCut();
     // Rebuilds every run after its samples changed; the cursor stays on its sample.
     void RunsChanged(int cursorSample);
     void RememberMapBackground(const QString &fileName);

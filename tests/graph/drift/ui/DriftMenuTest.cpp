@@ -962,3 +962,104 @@ TEST_F(DriftUnderTest, ALoopThatStartsJustPastTheStartGateNeverArmsIt)
     ASSERT_FALSE(tools.Replaying());
     EXPECT_EQ(SectorCells(1, *results), " /  /  / ");
 }
+
+// The report's replay and scan walk the working copy sample by sample and keep reading it while
+// paused; a cut moves its samples under them. The replay would go on at its index in the moved
+// samples (rows of another stretch written as normal results) or in arrays the cut freed. Every
+// cut waits, with a reason, while the report holds the runs.
+TEST_F(DriftUnderTest, CutsWaitWhileTheReportReplaysTheRuns)
+{
+    enum class TCut { Before, After, Between };
+    struct TCase {
+        const char *Name;
+        TCut Cut;
+        bool Paused;
+    };
+    const TCase cases[] = {
+        {"cut before, replaying", TCut::Before, false},
+        {"cut before, paused", TCut::Before, true},
+        {"cut after, replaying", TCut::After, false},
+        {"cut after, paused", TCut::After, true},
+        {"cut between, replaying", TCut::Between, false},
+        {"cut between, paused", TCut::Between, true},
+    };
+    OpenGraph();
+    LoadMainRun(Write("starts.kvo", TwoStandingStarts()));
+    Tools().AccelMenu()->actions()[1]->trigger(); // 0-100 km/h
+    TRepGen *report = Report();
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !report->FileScanRunning(); }));
+    const QStringList scanned = Rows();
+    ASSERT_TRUE(scanned.last().startsWith("2|100.00|2.40|")) << "both starts timed";
+    const int samples = GlobalVariables->FileData.GetSampleCount(0);
+    const int mainRunSamples = Menu().Graph().Run(1)->SampleCount;
+
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        report->findChild<QAction *>(QStringLiteral("Reset_Item"))->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return report->Feed().FilePosition() == 0; }));
+        if (c.Cut == TCut::Between) {
+            // Armed and started before the replay: only the end point comes during it.
+            Key(Qt::Key_X);
+            CursorTo(40);
+            Key(Qt::Key_C);
+        }
+        report->findChild<QAction *>(QStringLiteral("TBItem5"))->trigger(); // 1 x Replay
+        ASSERT_TRUE(WaitUntil([&] { return report->Feed().Running(); }));
+        // Just before the second start, ticked by hand rather than at the log rate.
+        while (report->Feed().Running() && report->Feed().FilePosition() < 120)
+            report->Feed().ReplayTick();
+        ASSERT_TRUE(report->Feed().Running());
+        if (c.Paused) {
+            report->findChild<QAction *>(QStringLiteral("Stop_Item"))->trigger();
+            ASSERT_TRUE(WaitUntil([&] { return report->Paused(); }));
+        }
+        FNotices.Notices.clear();
+        FNotices.Answers = {TAnswer::Yes, TAnswer::Yes};
+        switch (c.Cut) {
+        case TCut::Before:
+            CursorTo(20);
+            Key(Qt::Key_X, Qt::ShiftModifier);
+            break;
+        case TCut::After:
+            CursorTo(150);
+            Key(Qt::Key_X, Qt::ControlModifier);
+            break;
+        case TCut::Between:
+            CursorTo(60);
+            Key(Qt::Key_C);
+            break;
+        }
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(0), samples);
+        EXPECT_EQ(Menu().Graph().Run(1)->SampleCount, mainRunSamples);
+        EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Question).isEmpty())
+            << "refused before the confirmation";
+        EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info).value(0),
+                  "The runs are in use by a report test or a file operation: stop or reset it "
+                  "before cutting");
+        if (c.Paused) {
+            report->findChild<QAction *>(QStringLiteral("Stop_Item"))->trigger();
+            ASSERT_TRUE(WaitUntil([&] { return report->Feed().Running(); }));
+        }
+        while (report->Feed().Running())
+            report->Feed().ReplayTick();
+        EXPECT_EQ(Rows(), scanned);
+    }
+}
+
+// The drift replay walks the working copy by its sample index too; after a cut that index
+// names another sample, and the replay would score across the seam as if the car had jumped.
+TEST_F(DriftUnderTest, ACutEndsTheDriftReplay)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    TDriftTools &tools = Tools();
+    Item("Replay_Item")->trigger();
+    ASSERT_TRUE(tools.Replaying());
+    CursorTo(30);
+    FNotices.Answers = {TAnswer::Yes};
+    Key(Qt::Key_X, Qt::ShiftModifier);
+    ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(0), 110) << "the cut was made";
+    EXPECT_FALSE(tools.Replaying());
+    EXPECT_FALSE(tools.Timer().isActive());
+}
