@@ -633,6 +633,16 @@ bool TFileRoutinesWindow::SaveRange(int slot, int firstSample, int lastSample)
     return true;
 }
 
+void TFileRoutinesWindow::SamplesMoved(int slot)
+{
+    TFileRoutinesWindow *window = KVO_File_Routines;
+    if (!window || window->FMode != ModeSavePanel || !window->isVisible())
+        return;
+    const TKVO_File_Routines &routines = *window->FRoutines;
+    if (routines.SaveSlot == slot && routines.FirstSample >= 0 && routines.LastSample >= 0)
+        window->close();
+}
+
 void TFileRoutinesWindow::FillSavePanel()
 {
     for (int b = 0; b < kvo::SaveBoxCount; ++b)

@@ -53,6 +53,10 @@ public:
     static bool RunsChanging();
     // What an operation does to the loaded runs.
     enum class TRunsUse { Changes, Reads };
+    // A command moved samples of the slot in place (a cut). A save panel open for a range of
+    // it was filled with sample numbers that now name other samples: it closes, rather than
+    // write another stretch under the name the range was saved for.
+    static void SamplesMoved(int slot);
     // Marks a file operation as running for its scope (nests). Another window's command that
     // rewrites the loaded runs under a progress display of its own (the Kalman filter window's
     // filter, repair and dropout count) holds it too, through the shell; such a window has the

@@ -529,9 +529,13 @@ bool TGraphCommands::ReadyToCut()
 void TGraphCommands::RunsChanged(int cursorSample)
 {
     TGraphModel &g = FMenu.Graph();
+    if (g.Model.FileData.WorkingCopyHoldsMainRun)
+        TFileRoutinesWindow::SamplesMoved(0);
     for (int r = 1; r <= GraphRunCount; ++r)
-        if (g.HasRun(r))
+        if (g.HasRun(r)) {
+            TFileRoutinesWindow::SamplesMoved(r);
             FMenu.AddRunToWindows(r);
+        }
     if (TGraphChart *chart = FMenu.Chart(); chart && g.HasRun(1)) {
         const int count = g.Run(1)->SampleCount;
         chart->UndoZoom(g.TraceXAt(1, std::clamp(cursorSample, 0, std::max(count - 1, 0))));

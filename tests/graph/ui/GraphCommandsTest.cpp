@@ -367,6 +367,87 @@ TEST_F(GraphCommandsTest, ChartCutKeysAskFirstAndCutEveryRun)
     EXPECT_EQ(Graph().Run(1)->SampleCount, 800);
 }
 
+// The report's SAVE cell opens the save panel for a test's samples of the working copy, and the
+// panel stays open while the graph is used. A cut of the main run moves those samples: a Save
+// after it would write another stretch of the file under the test's name. The range panel goes
+// with the cut; a panel for the whole run saves the run as it is after the cut.
+TEST_F(GraphCommandsTest, ACutClosesASavePanelOpenForARangeOfTheWorkingCopy)
+{
+    const struct {
+        const char *Name;
+        int First, Last; // -1: the whole run
+        std::function<void(QWidget *)> Cut;
+        int Left;
+    } cases[] = {
+        {"range, cut before", 400, 600,
+         [this](QWidget *keys) {
+             CursorToSample(250);
+             Key(keys, Qt::Key_X, Qt::ShiftModifier);
+         },
+         750},
+        {"range, cut between across its start", 400, 600,
+         [this](QWidget *keys) {
+             Key(keys, Qt::Key_X);
+             CursorToSample(300);
+             Key(keys, Qt::Key_C);
+             CursorToSample(500);
+             Key(keys, Qt::Key_C);
+         },
+         800},
+        {"range, cut after inside it", 400, 600,
+         [this](QWidget *keys) {
+             CursorToSample(500);
+             Key(keys, Qt::Key_X, Qt::ControlModifier);
+         },
+         500},
+        {"whole run, cut before", -1, -1,
+         [this](QWidget *keys) {
+             CursorToSample(250);
+             Key(keys, Qt::Key_X, Qt::ShiftModifier);
+         },
+         750},
+    };
+    OpenGraph();
+    const TGlobalVariables &model = *GlobalVariables;
+    int saved = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Load(WriteRun("main.kvo", 1000, 10.0, 36.0), 1);
+        ASSERT_TRUE(model.FileData.WorkingCopyHoldsMainRun);
+        const bool range = c.First >= 0;
+        const double rangeFirst = range ? model.GetChannelValue(ChTime, 0, c.First) : 0.0;
+        const double rangeLast = range ? model.GetChannelValue(ChTime, 0, c.Last) : 0.0;
+        TFileRoutinesWindow *panel = TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph);
+        ASSERT_TRUE(panel->SaveRange(0, c.First, c.Last));
+        FNotices.Answers = {TAnswer::Yes};
+        c.Cut(Menu().Chart()->Plot());
+        Settle();
+        ASSERT_EQ(model.FileData.GetSampleCount(0), c.Left) << "the cut was made";
+        const bool open = KVO_File_Routines && KVO_File_Routines->isVisible() &&
+                          KVO_File_Routines->Mode() == TFileRoutinesWindow::ModeSavePanel;
+        EXPECT_EQ(open, !range);
+        if (!open)
+            continue;
+        // What a Save writes now.
+        const QString path = FDir.filePath(QStringLiteral("saved%1.kvo").arg(++saved));
+        KVO_File_Routines->SaveTo(path);
+        Settle();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = file.readAll().split('\n');
+        const qsizetype data = lines.indexOf("[data]\r");
+        ASSERT_GE(data, 0);
+        lines = lines.mid(data + 1);
+        lines.removeAll(QByteArray());
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_DOUBLE_EQ(lines.first().trimmed().split(' ').value(1).toDouble(),
+                         range ? rangeFirst : model.GetChannelValue(ChTime, 0, 0));
+        EXPECT_DOUBLE_EQ(lines.last().trimmed().split(' ').value(1).toDouble(),
+                         range ? rangeLast : model.GetChannelValue(ChTime, 0, c.Left - 1));
+        EXPECT_EQ(lines.size(), range ? c.Last - c.First + 1 : c.Left);
+    }
+}
+
 // The start marked for a cut between two points is a sample of the main run it was marked on: a
 // main run put in its place, read from a file or taken as a report section, drops it.
 TEST_F(GraphCommandsTest, ANewMainRunDropsAHalfMarkedCutBetweenPoints)
