@@ -542,6 +542,8 @@ void TGraphCommands::RunsChanged(int cursorSample)
     }
     ShowSelected(false);
     FMenu.ShowCursorValues();
+    // The main window's run time is the working copy's, which a cut of the main run shortens.
+    FMenu.Shell().ShowRunTimeLabel();
 }
 
 namespace

@@ -448,6 +448,56 @@ TEST_F(GraphCommandsTest, ACutClosesASavePanelOpenForARangeOfTheWorkingCopy)
     }
 }
 
+// The main window's run time is that of the working copy's last sample; a cut that shortens the
+// main run shortens the working copy too, and the label must not go on showing the uncut time.
+TEST_F(GraphCommandsTest, TheMainWindowShowsTheRunTimeLeftAfterACut)
+{
+    const struct {
+        const char *Name;
+        std::function<void(QWidget *)> Cut;
+        int Left;
+    } cases[] = {
+        {"before",
+         [this](QWidget *keys) {
+             CursorToSample(250);
+             Key(keys, Qt::Key_X, Qt::ShiftModifier);
+         },
+         750},
+        {"after",
+         [this](QWidget *keys) {
+             CursorToSample(250);
+             Key(keys, Qt::Key_X, Qt::ControlModifier);
+         },
+         250},
+        {"between",
+         [this](QWidget *keys) {
+             Key(keys, Qt::Key_X);
+             CursorToSample(100);
+             Key(keys, Qt::Key_C);
+             CursorToSample(400);
+             Key(keys, Qt::Key_C);
+         },
+         700},
+    };
+    OpenGraph();
+    auto *runTime = FMain->findChild<QLabel *>(QStringLiteral("Source_Label2"));
+    ASSERT_NE(runTime, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Load(WriteRun("main.kvo", 1000, 10.0, 36.0), 1);
+        ASSERT_EQ(runTime->text().toStdString(), "Run Time (secs): 99.90");
+        FNotices.Answers = {TAnswer::Yes};
+        c.Cut(Menu().Chart()->Plot());
+        const int left = GlobalVariables->FileData.GetSampleCount(0);
+        ASSERT_EQ(left, c.Left);
+        EXPECT_EQ(
+            runTime->text().toStdString(),
+            "Run Time (secs): " +
+                QString::number(GlobalVariables->GetChannelValue(ChRunTime, 0, left - 1), 'f', 2)
+                    .toStdString());
+    }
+}
+
 // The start marked for a cut between two points is a sample of the main run it was marked on: a
 // main run put in its place, read from a file or taken as a report section, drops it.
 TEST_F(GraphCommandsTest, ANewMainRunDropsAHalfMarkedCutBetweenPoints)
