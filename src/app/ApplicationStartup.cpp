@@ -382,6 +382,7 @@ public:
                     services->Config.UtilityWindows->ShowLoggerSummary();
             });
         };
+        LinkPcLoggingToSetup(setup, FServices);
         AttachSetupWindows(
             setup, [] { return CurrentLoggerSetup(); },
             [] { return GlobalVariables ? &GlobalVariables->DAXOType : nullptr; },

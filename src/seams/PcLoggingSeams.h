@@ -38,4 +38,7 @@ struct TPcLoggingSeams {
     std::function<void()> ShowInternetSettings;
     // True while the terminal window is open: it owns the port's input then.
     std::function<bool()> TerminalOpen;
+    // Ends PC logging without the automatic filter and scan: an exchange with the logger takes
+    // the port from the stream.
+    std::function<void()> StopLogging;
 };

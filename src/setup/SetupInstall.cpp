@@ -82,6 +82,24 @@ void InstallLoggerSetup(TServices &services, TGlobalVariables &model, TLoggerSet
     };
 }
 
+void LinkPcLoggingToSetup(TLoggerSetupHost &host, TServices &services)
+{
+    host.PCLoggingActive = [lives = host.LiveValues] {
+        const TComms *live = lives ? lives() : nullptr;
+        return live && live->LoggingOn;
+    };
+    host.StopPCLogging = [&services] {
+        if (services.PcLogging.StopLogging)
+            services.PcLogging.StopLogging();
+    };
+    // From the event loop, after the read that freed the model has set the stream ready again.
+    // The window's New File does nothing while logging is on or a scan runs.
+    host.ModelFreed = [&services] {
+        if (TDiskLoggingService *window = services.PcLogging.DiskLogging)
+            window->FunctionKey(7);
+    };
+}
+
 void RemoveLoggerSetup(TServices &services)
 {
     if (services.Setup.LoggerSetup == g_setup.get())

@@ -12,5 +12,10 @@ class TGlobalVariables;
 // model given, which outlives the install.
 void InstallLoggerSetup(TServices &services, TGlobalVariables &model, TLoggerSetupHost host);
 void RemoveLoggerSetup(TServices &services);
+// An exchange stops PC logging of the stream when it starts, and when its model is gone the
+// PC-logging window (when open) starts the next log in a new file: only then is the stream
+// ready again, and a log the window armed before the exchange was refused. Uses the host's
+// `LiveValues`, which must be set before.
+void LinkPcLoggingToSetup(TLoggerSetupHost &host, TServices &services);
 // The set-up model of the running exchange, null when none.
 TLoggerSetup *CurrentLoggerSetup();

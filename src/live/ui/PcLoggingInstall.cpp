@@ -36,6 +36,7 @@ public:
             form.exec();
         };
         seams.TerminalOpen = [this] { return !FTerminal.isNull(); };
+        seams.StopLogging = [this] { StopWriting(); };
         if (TDataSource *source = services.Source) {
             source->Subscribe(TDataSource::OrderItems, this, [this](const TSourceChange &change) {
                 FReloadDue = false;
@@ -139,12 +140,16 @@ private:
         FTerminal->show();
     }
 
+    void StopWriting()
+    {
+        if (FDiskLogging && Comms && Comms->LoggingOn)
+            FDiskLogging->Commands().Writer().Stop();
+    }
+
     void BlockForTerminal(bool open)
     {
-        if (open) {
-            if (FDiskLogging && Comms && Comms->LoggingOn)
-                FDiskLogging->Commands().Writer().Stop();
-        }
+        if (open)
+            StopWriting();
         FShell.SetMainCommandsEnabled(!open);
         FShell.BlockToolWindows(open, true);
         if (FDiskLogging)

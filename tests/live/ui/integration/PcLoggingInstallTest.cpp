@@ -1,7 +1,8 @@
 // PC logging, the terminal and the relay as installed on the device link, against the simulated
 // logger: the PC File Manager logs the stream into a numbered file; the terminal takes the
 // port's input from the stream, stops logging and hides the window, and gives all of it back
-// when it closes; going to files closes both.
+// when it closes; going to files closes both. A window shown before the stream's channel names
+// are read starts its log once the read has ended, and a later read ends the log it finds.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,6 +30,9 @@
 #include "platform/widgets/CommandRegistry.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
+#include "setup/LoggerSetup.h"
+#include "setup/SetupInstall.h"
+#include "test_support.h"
 
 namespace
 {
@@ -148,6 +152,82 @@ TEST(PcLoggingInstall, LogsTheStreamAndStepsAsideForTheTerminal)
         EXPECT_TRUE(notifier.Texts(TRecordingNotifier::TKind::Question).isEmpty());
 
         RemovePcLogging(services);
+        RemoveDeviceLink();
+    }
+    DestroyGlobalVariables();
+}
+
+// Going live with the Disk Logging option shows the window while the stream is not ready: the
+// logger's channel names are read from the stream first, and the log must start once they are.
+TEST(PcLoggingInstall, AWindowShownBeforeTheChannelNamesReadLogsOnceTheReadEnds)
+{
+    TRecordingNotifier notifier;
+    TNotifierScope scope(notifier);
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    CreateGlobalVariables(setup);
+    GlobalVariables->RealTimeMode = 1;
+    {
+        TServices services;
+        TCoreServices core(services);
+        core.Source.SetModel(GlobalVariables);
+        core.Units.SetModel(GlobalVariables);
+        TFakeShell shell;
+
+        TStreamFormat format;
+        format.Polynomial = uint16_t(GlobalVariables->Constants.CRCPolynomial);
+        format.HeaderCode = StreamDAXO3;
+        format.ChannelMask = 0x3FF;
+        format.RateHz = 50;
+        auto sim = std::make_unique<TLoggerSim>(format.Polynomial);
+        sim->ApplyPersonality(TSimPersonality::ForFamily(1));
+        sim->SetStreamSource(std::make_unique<TStreamGenerator>(format));
+        sim->SetStreamTiming(5, 20);
+        ASSERT_TRUE(sim->Start());
+
+        TDeviceLinkHost linkHost;
+        linkHost.Parent = &shell.Window;
+        ASSERT_TRUE(InstallDeviceLink(services, &shell, linkHost));
+        DeviceLink->CommandLayer().SetDelayScale(0.2);
+        DeviceLink->CommandLayer().SetReplyTimeout(300);
+
+        TLoggerSetupHost setupHost;
+        setupHost.DataFolder = daxoTestHome() + QStringLiteral("/pclog-names");
+        setupHost.CommandLayer = [] { return DAXO_Comms; };
+        setupHost.LiveValues = [] { return Comms; };
+        LinkPcLoggingToSetup(setupHost, services);
+        InstallLoggerSetup(services, *GlobalVariables, setupHost);
+        TPcLoggingHost host;
+        host.CreateRecorder = [] { return std::make_unique<TFakeRecorder>(false); };
+        InstallPcLogging(services, shell, host);
+
+        // The switch to live has cleared the stream's readiness when the window shows.
+        Comms->StreamReady = 0;
+        services.PcLogging.ShowDiskLogging();
+        ASSERT_TRUE(services.PcLogging.DiskLogging);
+        EXPECT_FALSE(Comms->LoggingOn);
+
+        DeviceLink->PortForm().Ports().SelectPort(sim->PortName());
+        ASSERT_TRUE(DeviceLink->OpenPort());
+        ASSERT_TRUE(WaitUntil([] { return Comms->LogFileOpen && Comms->LogFileKept; }, 15000))
+            << "stream ready " << int(Comms->StreamReady) << ", logging " << int(Comms->LoggingOn);
+        EXPECT_TRUE(QFileInfo::exists(TSetupLogFile::FolderFor(setupHost.DataFolder) +
+                                      QLatin1Char('/') +
+                                      TSetupLogFile::FileName(ReadSetupCANNames)))
+            << "the names were read first";
+        const QString first = Comms->LogFilePath;
+        EXPECT_TRUE(QFileInfo::exists(first)) << first.toStdString();
+
+        // A later exchange with the logger ends that log; the next file starts once it is over.
+        TLoggerSetupService *read = services.Setup.EnsureLoggerSetup();
+        ASSERT_TRUE(read);
+        read->ReadSetup(ReadSetupCANNames);
+        EXPECT_FALSE(Comms->LoggingOn) << "logging ran on through the exchange";
+        ASSERT_TRUE(WaitUntil([] { return Comms->LogFileOpen; }, 15000));
+        EXPECT_NE(Comms->LogFilePath, first);
+
+        RemovePcLogging(services);
+        RemoveLoggerSetup(services);
         RemoveDeviceLink();
     }
     DestroyGlobalVariables();
