@@ -401,14 +401,18 @@ void TMain::UpdateFeatureItems()
     const bool files = !(GlobalVariables && GlobalVariables->RealTimeMode);
     const TGraphSeams &graph = FServices.Graph;
     const bool utilities = FServices.Config.UtilityWindows != nullptr;
-    enable("Graph_Item", bool(graph.CreateMenu));
-    enable("ppRepGen_Item", bool(FServices.Report.CreateRepGen));
-    enable("ppKalman_Item", files && bool(graph.CreateKalmanFilter));
+    // Lap timing has the samples and the port to itself while it is open, through a source
+    // switch too: a report generator opened then would get no sample, and the terminal or a
+    // set-up read would take the port from the running lap.
+    const bool free = !FServices.LapTiming.Open();
+    enable("Graph_Item", free && bool(graph.CreateMenu));
+    enable("ppRepGen_Item", free && bool(FServices.Report.CreateRepGen));
+    enable("ppKalman_Item", free && files && bool(graph.CreateKalmanFilter));
     enable("DeviationSetup_Item", bool(graph.CreateDeviationSetup));
     enable("BodyChannel_Item", files && bool(graph.RunBodyAngleChannels));
     enable("RadiusOfTurn_Item", bool(graph.ShowRadiusOfTurn));
     enable("MemStore_Item", bool(FServices.Report.ShowMemStore));
-    enable("NewWindow_Item", !files && FServices.Live.Windows != nullptr);
+    enable("NewWindow_Item", free && !files && FServices.Live.Windows != nullptr);
     enable("LoadConfig_Item", FServices.Config.Files != nullptr);
     enable("SaveConfig_Item", FServices.Config.Files != nullptr);
     // The logger summary needs a summary read of the logger's set-up.
@@ -418,9 +422,10 @@ void TMain::UpdateFeatureItems()
     enable("KML_Export_Item", files && utilities);
     enable("ppExportAutoRoute_Item", files && utilities);
     enable("Import_Item", files && utilities);
-    enable("DAXOSetup_Item", logger && bool(FServices.Setup.CreateLoggerSetup) && HasLiveLink());
+    enable("DAXOSetup_Item",
+           free && logger && bool(FServices.Setup.CreateLoggerSetup) && HasLiveLink());
     const TPcLoggingSeams &pcLogging = FServices.PcLogging;
-    enable("Terminal_Item", logger && bool(pcLogging.ShowTerminal) && HasLiveLink());
+    enable("Terminal_Item", free && logger && bool(pcLogging.ShowTerminal) && HasLiveLink());
     enable("PCFileManager_Item", !files && bool(pcLogging.ShowDiskLogging));
     enable("Internet_Item", !files && FLayout.Edition != 4 && bool(pcLogging.ShowInternetSettings));
     enable("TelemetryMode_Item", HasLiveLink());

@@ -159,8 +159,9 @@ public:
     void ExportCommand(int which); // 0 Google Earth, 1 mapping software, 2 import
     // Gives the items their captions in the interface language (and the edition's own).
     void RetranslateItems();
-    // Enables the items whose subsystem is installed and whose data source is the current one.
-    void UpdateFeatureItems();
+    // Enables the items whose subsystem is installed and whose data source is the current one;
+    // those lap timing takes away stay off while it is open.
+    void UpdateFeatureItems() override;
     void OpenTextFile(const QString &path);
     // Hands a text file to the desktop's default application for text files; false when the
     // desktop has none. Tests replace it.

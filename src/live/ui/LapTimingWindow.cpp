@@ -455,22 +455,14 @@ void TLapTiming::BlockMainItems(bool block)
     // The live windows hide while lap timing has the samples; its gate crossings refresh them.
     if (FServices.Live.Windows)
         FServices.Live.Windows->ShowOrEnableAll(block, 1);
-    if (block) {
-        if (!FBlockedItems.empty())
-            return;
-        for (const char *name : BlockedMainItems) {
-            for (QAction *a : FShell.MainWidget()->findChildren<QAction *>(QLatin1String(name))) {
-                FBlockedItems.emplace_back(a, a->isEnabled());
-                a->setEnabled(false);
-            }
-        }
+    // The main window keeps them off while lap timing is open, whatever source it switches to;
+    // the close has it set them for the mode it is in by then (what they were at the opening
+    // belongs to a mode the program may have left).
+    if (!block)
         return;
-    }
-    for (auto &[action, enabled] : FBlockedItems) {
-        if (action)
-            action->setEnabled(enabled);
-    }
-    FBlockedItems.clear();
+    for (const char *name : BlockedMainItems)
+        for (QAction *a : FShell.MainWidget()->findChildren<QAction *>(QLatin1String(name)))
+            a->setEnabled(false);
 }
 
 void TLapTiming::Close()
@@ -486,6 +478,7 @@ void TLapTiming::Close()
         DeviceLink->Receiver().Receivers.LapTiming = nullptr;
     FServices.LapTiming.ResetLapTiming = nullptr;
     FServices.LapTiming.LoadOverlayTrack = nullptr;
+    FShell.UpdateFeatureItems();
     if (FCircuitMapItem) {
         FCircuitMapItem->setVisible(FCircuitMapItemWas[0]);
         FCircuitMapItem->setEnabled(FCircuitMapItemWas[1]);

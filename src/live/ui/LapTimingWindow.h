@@ -99,7 +99,6 @@ private:
     QPointer<QMenu> FMenu;
     QActionGroup *FSpeedGroup = nullptr;
     QActionGroup *FRateGroup = nullptr;
-    std::vector<std::pair<QPointer<QAction>, bool>> FBlockedItems;
     QPointer<QAction> FCircuitMapItem;
     bool FCircuitMapItemWas[2] = {false, false}; // visible, enabled
     int FProgressMaximum = 0;

@@ -74,6 +74,11 @@ public:
     // Whatever shows the start/finish and split lines redraws them.
     virtual void RefreshSplitDisplays() = 0;
 
+    // ---- Main window's items ----
+    // The main window sets its items again for what is installed, the data source and the
+    // tool windows open (after a tool that took some away has closed).
+    virtual void UpdateFeatureItems() {}
+
     // ---- Commands ----
     virtual TCommandRegistry &Commands() = 0;
 

@@ -7,6 +7,7 @@
 #include "core/model/ChannelCatalogue.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
+#include "core/shell/CoreServices.h"
 #include "link/LiveValues.h"
 #include "live/CircuitTrack.h"
 #include "live/LapTimingSession.h"
@@ -81,6 +82,18 @@ struct TWatchedGraph : TNullGraphMenu {
         ++Closed;
         Services->Graph.Menu = nullptr;
     }
+};
+struct TQuietLiveWindows : TLiveWindowsService {
+    void NewSpeedWindow() override {}
+    void NewLiveWindow(int, const QString &) override {}
+    void ShowOrEnableAll(bool, int) override {}
+    bool LinkToolbar() override { return false; }
+    int Count() const override { return 0; }
+    void SendNewSample() override {}
+    void CloseAllLiveWindows() override {}
+    void DefaultLayout() override {}
+    QStringList LayoutLines() const override { return {}; }
+    bool OpenLayoutLine(const QString &, int, QString *) override { return true; }
 };
 } // namespace
 
@@ -158,7 +171,9 @@ TEST_F(LapTimingWindowTest, LapTimingItemOpensItsWindowsAndCloseGivesTheMainWind
     ASSERT_TRUE(MainItem("RealTimePlot"));
     EXPECT_TRUE(MainItem("RealTimePlot")->isEnabled());
     QAction *kalman = MainItem("ppKalman_Item");
-    kalman->setEnabled(true);
+    main.Services().Graph.CreateKalmanFilter = [](QObject *) {};
+    main->UpdateFeatureItems();
+    ASSERT_TRUE(kalman->isEnabled());
     item->trigger();
     TLapTiming *lt = LapTimingWindow();
     ASSERT_TRUE(lt);
@@ -218,6 +233,60 @@ TEST_F(LapTimingWindowTest, LapTimingItemOpensItsWindowsAndCloseGivesTheMainWind
     EXPECT_TRUE(kalman->isEnabled());
     EXPECT_NE(main->LinkedNavigatorMenu(), lt->NavigatorMenu());
     EXPECT_FALSE(main.Services().LapTiming.Open());
+}
+
+// The items lap timing takes away stay away through a source switch (a report generator opened
+// then would get no sample, the terminal or a set-up read would take the port from the lap), and
+// come back on the close as the mode the program is in by then gives them.
+TEST_F(LapTimingWindowTest, ASourceSwitchWhileOpenKeepsTheMainItemsOffAndTheCloseFollowsTheMode)
+{
+    const char *const items[] = {"ppRepGen_Item",  "Graph_Item",    "ppKalman_Item",
+                                 "DAXOSetup_Item", "Terminal_Item", "NewWindow_Item"};
+    struct TCase {
+        const char *Name;
+        bool OpenLive;
+        bool SwitchWhileOpen;
+        bool AfterClose[6]; // in the order of `items`
+    };
+    const TCase cases[] = {
+        {"files, switched to live", false, true, {true, true, false, true, true, true}},
+        {"live, switched to files", true, true, {true, true, true, true, true, false}},
+        {"files, no switch", false, false, {true, true, true, true, true, false}},
+        {"live, no switch", true, false, {true, true, false, true, true, true}},
+    };
+    // Everything the items need is installed: the report generator, the graph and smoother,
+    // the set-up engine, the terminal, the live windows and a port.
+    TQuietLiveWindows live;
+    TServices &services = main.Services();
+    services.Report.CreateRepGen = [](QObject *) {};
+    services.Graph.CreateMenu = [](QObject *) {};
+    services.Graph.CreateKalmanFilter = [](QObject *) {};
+    services.Setup.CreateLoggerSetup = [] {};
+    services.PcLogging.ShowTerminal = [] {};
+    services.Live.Windows = &live;
+    services.Source->SetLink({[] { return QStringLiteral("ttyS0"); }, [] { return true; },
+                              [] { return true; }, [] {}, [] {}, [] {}});
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        GlobalVariables->SetRealTimeMode(c.OpenLive ? 1 : 0);
+        main->UpdateFeatureItems();
+        MainItem("LapTiming_Item")->trigger();
+        TLapTiming *lt = LapTimingWindow();
+        ASSERT_TRUE(lt);
+        if (c.SwitchWhileOpen)
+            services.Source->Switch(true);
+        QCoreApplication::processEvents();
+        for (const char *name : items)
+            EXPECT_FALSE(MainItem(name)->isEnabled()) << name << " offered while lap timing runs";
+        lt->Close();
+        QCoreApplication::processEvents();
+        for (size_t i = 0; i < std::size(items); ++i)
+            EXPECT_EQ(MainItem(items[i])->isEnabled(), c.AfterClose[i])
+                << items[i] << " after the close";
+    }
+    services.Source->SetLink({});
+    services.Live.Windows = nullptr;
+    GlobalVariables->SetRealTimeMode(0);
 }
 
 TEST_F(LapTimingWindowTest, RealTimePlotClosesTheReportGeneratorAndTheGraphFirst)
