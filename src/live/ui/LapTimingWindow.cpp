@@ -34,6 +34,8 @@
 #include <QPrinter>
 #include <QScreen>
 
+#include <optional>
+
 namespace
 {
 QPointer<TLapTiming> OpenLapTimingWindow;
@@ -675,44 +677,51 @@ void TLapTiming::PrintClick(bool map, bool times)
     QPrintDialog dialog(&printer, FShell.MainWidget());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (map)
-        PrintMap(printer);
-    if (times)
-        PrintTimes(printer);
+    Print(printer, map, times);
 }
 
-void TLapTiming::PrintMap(QPrinter &printer)
+void TLapTiming::Print(QPrinter &printer, bool map, bool times)
 {
-    if (!FCircuitTrack)
-        return;
-    printer.setPageOrientation(QPageLayout::Landscape);
+    // One job for the whole command: a painter per part would start a job each, and into a file
+    // the times would replace the map.
     QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const int side = std::min(page.width(), page.height());
-    FCircuitTrack->Render(painter, QRect(0, 0, side, side));
-    painter.end();
-}
-
-void TLapTiming::PrintTimes(QPrinter &printer)
-{
-    printer.setPageOrientation(QPageLayout::Portrait);
-    QPainter painter;
-    if (!painter.begin(&printer))
+    auto nextPage = [&](QPageLayout::Orientation orientation) -> std::optional<QRect> {
+        printer.setPageOrientation(orientation);
+        if (!painter.isActive()) {
+            if (!painter.begin(&printer))
+                return std::nullopt;
+        } else if (!printer.newPage()) {
+            return std::nullopt;
+        }
+        // The painter keeps the first page's transform; every page is drawn in its own
+        // printable area from the origin.
+        const QRect page(QPoint(0, 0),
+                         printer.pageLayout().paintRectPixels(printer.resolution()).size());
+        painter.setViewport(page);
+        painter.setWindow(page);
+        return page;
+    };
+    if (map && FCircuitTrack) {
+        const std::optional<QRect> page = nextPage(QPageLayout::Landscape);
+        if (!page)
+            return;
+        const int side = std::min(page->width(), page->height());
+        FCircuitTrack->Render(painter, QRect(0, 0, side, side));
+    }
+    if (!times)
         return;
     const TLapTimesTable &table = FSession->Table;
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QFontMetrics metrics(painter.font(), &printer);
+    QPageLayout portrait = printer.pageLayout();
+    portrait.setOrientation(QPageLayout::Portrait);
+    const QSize pageSize = portrait.paintRectPixels(printer.resolution()).size();
+    const QFontMetrics metrics(painter.isActive() ? painter.font() : QFont(), &printer);
     const int rowHeight = metrics.height() * 3 / 2;
     const int headerWidth = metrics.horizontalAdvance(QStringLiteral("Last Sector  ")) * 3 / 2;
     const int columnWidth = metrics.horizontalAdvance(QStringLiteral("00:00.00")) * 3 / 2;
-    bool firstPage = true;
     for (const TTimesPage &p :
-         LayOutLapTimes(table, page.size(), headerWidth, columnWidth, rowHeight)) {
-        if (!firstPage)
-            printer.newPage();
-        firstPage = false;
+         LayOutLapTimes(table, pageSize, headerWidth, columnWidth, rowHeight)) {
+        if (!nextPage(QPageLayout::Portrait))
+            return;
         // Each page repeats the row headers on its left and the lap headers on its top.
         for (int line = 0; line <= p.Rows; ++line) {
             const int row = line == 0 ? 0 : p.FirstRow + line - 1;
@@ -724,7 +733,16 @@ void TLapTiming::PrintTimes(QPrinter &printer)
                                  Qt::AlignCenter, table.Cell(p.FirstLap + k, row));
         }
     }
-    painter.end();
+}
+
+void TLapTiming::PrintMap(QPrinter &printer)
+{
+    Print(printer, true, false);
+}
+
+void TLapTiming::PrintTimes(QPrinter &printer)
+{
+    Print(printer, false, true);
 }
 
 TLapTiming *OpenLapTiming(TServices &services, TShell &shell, const TLapTimingHost &host,

@@ -75,7 +75,9 @@ public:
     // Saves the table; filterIndex 1 comma-separated values, 2 the text report. False when the
     // user kept an existing file or the file could not be written (the user was told).
     bool SaveLapTimes(const QString &chosenName, int filterIndex);
-    // The circuit chart on a landscape page, the times table on portrait pages.
+    // The circuit chart on a landscape page, the times table on portrait pages; with both, one
+    // document, the map first.
+    void Print(QPrinter &printer, bool map, bool times);
     void PrintMap(QPrinter &printer);
     void PrintTimes(QPrinter &printer);
 

@@ -816,6 +816,55 @@ TEST_F(LapTimingWindowTest, TimesPrintoutPagesDownALongTable)
     }
 }
 
+// "Print" with both parts may go to one PDF file: the map page must still be there, landscape,
+// ahead of the times pages in portrait.
+TEST_F(LapTimingWindowTest, PrintingTheMapAndTheTimesMakesOneDocument)
+{
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    // Each page object of the writer's output with its media box, in page order: "L" where the
+    // page is wider than tall, "P" otherwise; the map is the only picture.
+    const QRegularExpression pageObject(QStringLiteral(
+        "/Type\\s*/Page(?!s)[^>]*?/MediaBox\\s*\\[\\s*0\\s+0\\s+([\\d.]+)\\s+([\\d.]+)"));
+    const QRegularExpression picture(QStringLiteral("/Subtype\\s*/Image"));
+    const auto pages = [&](const QString &text) {
+        QString kinds;
+        for (const QRegularExpressionMatch &m : pageObject.globalMatch(text))
+            kinds += m.captured(1).toDouble() > m.captured(2).toDouble() ? u'L' : u'P';
+        return kinds;
+    };
+    struct TCase {
+        bool Map;
+        bool Times;
+        int Splits;
+        const char *Pages;
+    } cases[] = {
+        {true, true, 1, "LP"},
+        {true, true, 60, "LPP"},
+        {true, false, 1, "L"},
+        {false, true, 60, "PP"},
+    };
+    for (const TCase &c : cases) {
+        GlobalVariables->SetNumberOfSplits(QString::number(c.Splits));
+        lt->ResetLapTiming();
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        const QString path =
+            daxoTestHome() +
+            QStringLiteral("/print-%1%2-%3.pdf").arg(c.Map).arg(c.Times).arg(c.Splits);
+        printer.setOutputFileName(path);
+        lt->Print(printer, c.Map, c.Times);
+        QFile pdf(path);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(pdf.readAll());
+        EXPECT_EQ(pages(text), QLatin1String(c.Pages))
+            << "map " << c.Map << ", times " << c.Times << ", splits " << c.Splits;
+        EXPECT_EQ(text.contains(picture), c.Map) << "map " << c.Map << ", times " << c.Times;
+    }
+}
+
 TEST_F(LapTimingWindowTest, LanguageChangeRetranslatesAndKeepsTheTimes)
 {
     MainItem("LapTiming_Item")->trigger();
