@@ -34,6 +34,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcTerminal, "live.terminal")
@@ -144,6 +145,27 @@ namespace
 bool WriteLog(QFile &log, const QByteArray &bytes)
 {
     return log.write(bytes) == bytes.size() && log.flush();
+}
+
+// Hex output has no line break of its own: in one paragraph every append would lay out all that
+// came before. The screen starts a new line every HexBytesPerLine bytes, counting what its last
+// line holds already.
+QString HexScreenLines(const QString &hex, qsizetype lastLineLength)
+{
+    const qsizetype width = TTerminalForm::HexBytesPerLine * 3;
+    QString out;
+    out.reserve(hex.size() + hex.size() / width + 1);
+    qsizetype column = lastLineLength;
+    for (qsizetype i = 0; i < hex.size(); ++i) {
+        // Each byte is two digits and a blank; a line breaks between bytes only.
+        if (i % 3 == 0 && column >= width) {
+            out += QLatin1Char('\n');
+            column = 0;
+        }
+        out += hex[i];
+        ++column;
+    }
+    return out;
 }
 } // namespace
 
@@ -315,10 +337,12 @@ TTerminalForm::TTerminalForm(TShell *shell, TTerminalHost host, QWidget *parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFont(QFont(QStringLiteral("Monospace")));
+    Memo1->setMaximumBlockCount(MemoLines);
     Char_Memo = new QPlainTextEdit(this);
     Char_Memo->setObjectName(QStringLiteral("Char_Memo"));
     Char_Memo->setReadOnly(true);
     Char_Memo->setFixedWidth(90);
+    Char_Memo->setMaximumBlockCount(MemoLines);
     auto *output = new QGroupBox(this);
     Ascii_Radio = new QRadioButton(TerminalText("Ascii"), output);
     Hex_Radio = new QRadioButton(TerminalText("Hex"), output);
@@ -427,6 +451,7 @@ TTerminalForm::TTerminalForm(TShell *shell, TTerminalHost host, QWidget *parent)
     TxCount->hide();
     Transmit_Memo = new QPlainTextEdit(this);
     Transmit_Memo->setReadOnly(true);
+    Transmit_Memo->setMaximumBlockCount(MemoLines);
     auto *lower = new QWidget(this);
     auto *lowerLayout = new QGridLayout(lower);
     lowerLayout->addWidget(Transmit_Edit, 0, 0, 1, 3);
@@ -524,7 +549,11 @@ void TTerminalForm::ReceiveTerminalData()
     }
     if (!shown.Screen.isEmpty()) {
         Memo1->moveCursor(QTextCursor::End);
-        Memo1->insertPlainText(QString(shown.Screen).remove(QLatin1Char('\r')));
+        if (FSession.HexOutput && !FSession.MiniDebug)
+            Memo1->insertPlainText(
+                HexScreenLines(shown.Screen, Memo1->document()->lastBlock().text().size()));
+        else
+            Memo1->insertPlainText(QString(shown.Screen).remove(QLatin1Char('\r')));
     }
     Comms_LED->setStyleSheet(QStringLiteral("background: #404040; border-radius: 7px;"));
     ShowCounters();

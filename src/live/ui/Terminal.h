@@ -128,6 +128,12 @@ public:
     TTerminalForm(TShell *shell, TTerminalHost host, QWidget *parent = nullptr);
     ~TTerminalForm() override;
 
+    // Lines each memo keeps: a stream left running for hours would otherwise fill the memory,
+    // and the log file, not the screen, is the record of everything received.
+    static constexpr int MemoLines = 10000;
+    // Received bytes per screen line in hex output, which has no line break of its own.
+    static constexpr int HexBytesPerLine = 16;
+
     TTerminalSession &Session() { return FSession; }
     // The log file choice; tests answer it themselves (empty: cancelled).
     std::function<QString()> ChooseLogFile;

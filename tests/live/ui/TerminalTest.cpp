@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTextBlock>
 
 #include <memory>
 
@@ -436,6 +437,116 @@ TEST(TerminalLog, ReceivedBytesAreLoggedAsTheyCame)
                       .toStdString())
             << c.Name;
     }
+}
+
+// A stream left running for hours: each memo keeps only its newest lines, and hex output, which
+// has no line break of its own, is shown in lines of a fixed width rather than one paragraph that
+// every append lays out again.
+TEST(TerminalScreen, ALongStreamKeepsTheNewestLinesInBoundedMemos)
+{
+    struct TCase {
+        const char *Name;
+        bool Hex;
+        TByteColumn Column;
+    } cases[] = {
+        {"hex screen, hex column", true, TByteColumn::Hex},
+        {"ascii screen, binary column", false, TByteColumn::Binary},
+    };
+    const int chunkSize = 4096;
+    const int chunks = 48; // more hex lines and more column lines than a memo keeps
+    for (const TCase &c : cases) {
+        QByteArray received;
+        TTerminalHost host;
+        host.PortOpen = [] { return true; };
+        host.ReadAll = [&] {
+            QByteArray chunk(chunkSize, '\0');
+            for (int i = 0; i < chunk.size(); ++i)
+                chunk[i] = char((received.size() + i) % 251);
+            received += chunk;
+            return chunk;
+        };
+        host.SendBytes = [](const QByteArray &) { return true; };
+        TTerminalForm form(nullptr, host);
+        received.clear(); // what opening read was the stream's
+        if (c.Hex)
+            form.Hex_Radio->click();
+        form.ColumnRadios[int(c.Column)]->click();
+        for (int i = 0; i < chunks; ++i)
+            form.ReceiveTerminalData();
+
+        EXPECT_LE(form.Memo1->blockCount(), TTerminalForm::MemoLines) << c.Name;
+        EXPECT_LE(form.Char_Memo->blockCount(), TTerminalForm::MemoLines) << c.Name;
+        // What is shown is the end of the stream, whole lines dropped from the top only.
+        QString screen = form.Memo1->toPlainText();
+        if (c.Hex) {
+            for (QTextBlock b = form.Memo1->document()->begin(); b.isValid(); b = b.next())
+                ASSERT_LE(b.text().size(), TTerminalForm::HexBytesPerLine * 3)
+                    << c.Name << ": line " << b.blockNumber();
+            screen.remove(QLatin1Char('\n'));
+        }
+        // The memo's plain text gives a no-break space back as a blank.
+        EXPECT_TRUE(TerminalScreenText(received, c.Hex)
+                        .remove(QLatin1Char('\r'))
+                        .replace(QChar::Nbsp, QLatin1Char(' '))
+                        .endsWith(screen))
+            << c.Name;
+        EXPECT_TRUE(TerminalByteColumn(received, c.Column).endsWith(form.Char_Memo->toPlainText()))
+            << c.Name;
+        EXPECT_FALSE(form.Char_Memo->toPlainText().isEmpty()) << c.Name;
+    }
+}
+
+TEST(TerminalScreen, SentLinesKeepOnlyTheNewest)
+{
+    TTerminalHost host;
+    host.PortOpen = [] { return true; };
+    host.SendBytes = [](const QByteArray &) { return true; };
+    TTerminalForm form(nullptr, host);
+    form.Transmit_Edit->setCurrentText(QStringLiteral("ping"));
+    for (int i = 0; i < TTerminalForm::MemoLines + 10; ++i)
+        form.Send_TransmitClick();
+    EXPECT_EQ(form.Session().LinesSent, TTerminalForm::MemoLines + 10);
+    EXPECT_LE(form.Transmit_Memo->blockCount(), TTerminalForm::MemoLines);
+    EXPECT_TRUE(form.Transmit_Memo->toPlainText().endsWith(QStringLiteral("ping")));
+}
+
+// The screen's line breaks in hex output are the screen's own: the log file holds the hex text
+// as it always has, one group per byte with no break.
+TEST(TerminalLog, AHexStreamIsLoggedWithoutTheScreensLineBreaks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/terminal.txt");
+    QByteArray all;
+    for (int i = 0; i < 40; ++i)
+        all += char(i * 7);
+    QList<QByteArray> pending;
+    TTerminalHost host;
+    host.PortOpen = [] { return true; };
+    host.ReadAll = [&] { return pending.isEmpty() ? QByteArray() : pending.takeFirst(); };
+    TRecordingNotifier notifier;
+    TNotifierScope scope(notifier);
+    TTerminalForm form(nullptr, host);
+    form.ChooseLogFile = [&] { return path; };
+    form.Hex_Radio->click();
+    form.Log_ItemClick();
+    ASSERT_TRUE(form.Session().Logging());
+    pending = {all.left(10), all.mid(10, 20), all.mid(30)};
+    while (!pending.isEmpty())
+        form.ReceiveTerminalData();
+    form.Log_ItemClick();
+    EXPECT_TRUE(notifier.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+
+    const QByteArray hex = all.toHex(' ').toUpper() + ' ';
+    EXPECT_GT(form.Memo1->blockCount(), 1) << "40 bytes take more than one screen line";
+    EXPECT_EQ(form.Memo1->toPlainText().remove(QLatin1Char('\n')), QString::fromLatin1(hex));
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray rule = QByteArray(38, '-') + "\r\n";
+    const QByteArray text = log.readAll();
+    const qsizetype from = text.indexOf(rule) + rule.size();
+    const qsizetype to = text.lastIndexOf("\r\n" + rule);
+    ASSERT_GT(to, from) << text.constData();
+    EXPECT_EQ(text.mid(from, to - from), hex);
 }
 
 TEST_F(TerminalTest, ClosingGivesThePortBackAndKeepsTheList)
