@@ -457,6 +457,9 @@ void TLapTiming::BlockMainItems(bool block)
     // The live windows hide while lap timing has the samples; its gate crossings refresh them.
     if (FServices.Live.Windows)
         FServices.Live.Windows->ShowOrEnableAll(block, 1);
+    // The PC-logging window steps aside too; its logging goes on.
+    if (FServices.PcLogging.DiskLogging)
+        FServices.PcLogging.DiskLogging->SetBlocked(block, true);
     // The main window keeps them off while lap timing is open, whatever source it switches to;
     // the close has it set them for the mode it is in by then (what they were at the opening
     // belongs to a mode the program may have left).

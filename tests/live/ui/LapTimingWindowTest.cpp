@@ -289,6 +289,39 @@ TEST_F(LapTimingWindowTest, ASourceSwitchWhileOpenKeepsTheMainItemsOffAndTheClos
     GlobalVariables->SetRealTimeMode(0);
 }
 
+// The PC-logging window steps aside while lap timing runs, as the live windows do, and comes
+// back when it closes; its logging is left alone.
+TEST_F(LapTimingWindowTest, ThePcLoggingWindowHidesWhileLapTimingIsOpen)
+{
+    struct TPcLoggingWindow : TDiskLoggingService {
+        QStringList Calls;
+        bool FunctionKey(int number) override
+        {
+            Calls << QStringLiteral("F%1").arg(number);
+            return true;
+        }
+        void SetBlocked(bool block, bool hide) override
+        {
+            Calls << QStringLiteral("%1%2").arg(block ? "block" : "unblock",
+                                                hide ? " hidden" : " disabled");
+        }
+        bool Busy() const override { return false; }
+        bool FilterRunning() const override { return false; }
+        bool AutoFilterTicked() const override { return false; }
+        void CloseQuietly() override { Calls << QStringLiteral("close"); }
+    } pcLogging;
+    main.Services().PcLogging.DiskLogging = &pcLogging;
+    MainItem("LapTiming_Item")->trigger();
+    TLapTiming *lt = LapTimingWindow();
+    ASSERT_TRUE(lt);
+    EXPECT_EQ(pcLogging.Calls, QStringList{QStringLiteral("block hidden")});
+    lt->Close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pcLogging.Calls,
+              (QStringList{QStringLiteral("block hidden"), QStringLiteral("unblock hidden")}));
+    main.Services().PcLogging.DiskLogging = nullptr;
+}
+
 TEST_F(LapTimingWindowTest, RealTimePlotClosesTheReportGeneratorAndTheGraphFirst)
 {
     TWatchedRepGen repGen;
