@@ -544,6 +544,8 @@ void TGraphCommands::RunsChanged(int cursorSample)
     FMenu.ShowCursorValues();
     // The main window's run time is the working copy's, which a cut of the main run shortens.
     FMenu.Shell().ShowRunTimeLabel();
+    // The band keeps its x, where other samples now stand.
+    MeasureAgainOverBand();
 }
 
 namespace
@@ -804,17 +806,22 @@ void TGraphCommands::UnitsChanged(double xScale)
 {
     FBandStart *= xScale;
     FBandEnd *= xScale;
+    // The results hold the values of the old units: measured again over the same stretch.
+    MeasureAgainOverBand();
+}
+
+void TGraphCommands::MeasureAgainOverBand()
+{
     if (!MeasureBandActive())
         return;
     if (!FMeasure) {
         SetBand(true, FBandStart, FMenu.CursorX());
         return;
     }
-    // The results hold the values of the old units: measured again over the same stretch.
     SetBand(true, FBandStart, FBandEnd);
     if (!MeasureBand()) {
-        // A run loaded since does not hold the whole band: its page would show an end of
-        // "------" and statistics of part of the band. As a measure over it would, the band
+        // A run loaded or cut since does not hold the whole band: its page would show an end
+        // of "------" and statistics of part of the band. As a measure over it would, the band
         // goes off, and the results measured over it with it.
         SetBand(false, 0, 0);
         FMeasure->close();

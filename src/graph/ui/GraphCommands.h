@@ -121,6 +121,9 @@ private:
     // Fills the measure records from FBandStart to FBandEnd; false when a loaded run does not
     // hold both ends.
     bool MeasureBand();
+    // After the runs under an active band changed: open results are measured again over it,
+    // or closed with the band when a run no longer holds it.
+    void MeasureAgainOverBand();
 
     TGraphMenu &FMenu;
     QPointer<TCustomGraph> FCustomGraph;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -1590,4 +1591,73 @@ TEST_F(GraphCommandsTest, TheChartEditorKeepsMarginsAsThePercentagesTheChartAppl
     EXPECT_EQ(GlobalVariables->GraphModuleData.ChartMarginLeft, 10);
     EXPECT_EQ(plot->plotLayout()->margins().left(), int(std::lround(plot->width() * 0.10)));
     EXPECT_EQ(plot->axisRect()->minimumMargins(), minimumBefore) << "no pixel margins beside";
+}
+
+// A cut moves the samples under the band: open results kept the numbers of the stretch that was
+// there before (10.000 at the start where the band now starts on 15.000).
+TEST_F(GraphCommandsTest, OpenMeasureResultsFollowTheSamplesACutLeavesUnderTheBand)
+{
+    enum TCut { Before, After, Between };
+    const struct {
+        const char *Name;
+        TCut Cut;
+        int From, To; // main-run samples at the cursor (To for a cut between)
+        bool Held;    // the run still holds the whole band
+        double Start; // speed at the band's start, measured again
+    } cases[] = {
+        {"before", Before, 50, 0, true, 15.0},
+        {"after inside the band", After, 200, 0, false, 0.0},
+        {"between across the band", Between, 150, 200, true, 10.0},
+    };
+    std::vector<TLine> lines = SteadyLines(400, 10.0, 0.0, 30.0);
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i].Kmh = 0.1 * double(i); // sample k runs at k / 10 km/h
+    const QString path = WriteText("ramp.kvo", KvoText(lines, 10.0));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(path, 1);
+        Measure(100, 300);
+        QPointer<TGraphMeasure> results = Commands().Measure();
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->Table(1)->item(3, 1)->text().toStdString(), "10.000");
+        ASSERT_EQ(results->Table(1)->item(3, 2)->text().toStdString(), "30.000");
+        const double bandStart = Graph().TraceXAt(1, 100), bandEnd = Graph().TraceXAt(1, 300);
+
+        QWidget *keys = Menu().Chart()->Plot();
+        CursorToSample(c.From);
+        FNotices.Answers = {TAnswer::Yes};
+        if (c.Cut == Before)
+            Key(keys, Qt::Key_X, Qt::ShiftModifier);
+        else if (c.Cut == After)
+            Key(keys, Qt::Key_X, Qt::ControlModifier);
+        else {
+            Key(keys, Qt::Key_X);
+            Key(keys, Qt::Key_C);
+            CursorToSample(c.To);
+            FNotices.Answers = {TAnswer::Yes};
+            Key(keys, Qt::Key_C);
+        }
+        ASSERT_LT(GlobalVariables->FileData.GetSampleCount(1), 400) << "the cut was made";
+
+        if (c.Held) {
+            ASSERT_TRUE(results && results->isVisible());
+            EXPECT_TRUE(Commands().MeasureBandActive());
+            // What a new measure over the band reads: the samples now under its two ends.
+            const int start = Graph().SampleIndexAt(1, bandStart);
+            const int end = Graph().SampleIndexAt(1, bandEnd);
+            EXPECT_EQ(Commands().Measures()[1].SampleAtStart, start);
+            EXPECT_EQ(Commands().Measures()[1].SampleAtEnd, end);
+            EXPECT_EQ(results->Table(1)->item(3, 1)->text(), QString::number(c.Start, 'f', 3));
+            EXPECT_EQ(results->Table(1)->item(3, 2)->text(),
+                      QString::number(GlobalVariables->GetChannelValue(ChSpeed, 1, end), 'f', 3));
+            EXPECT_NE(results->Table(1)->item(3, 2)->text(), QStringLiteral("30.000"));
+            results->close();
+        } else {
+            EXPECT_TRUE(!results || !results->isVisible()) << "no results of a stretch gone";
+            EXPECT_FALSE(Commands().MeasureBandActive());
+        }
+        Menu().Close();
+        Settle();
+    }
 }
