@@ -1239,9 +1239,22 @@ void TRepGen::ClickCell(int tableRow, int column)
     // file the test was scanned from.
     const TRowData &row = FEngine.Table.Rows[static_cast<size_t>(tableRow)];
     TGraphMenuService *graph = FState.Services.Graph.Menu;
-    if (graph && !FState.Model.RealTimeMode && row.TestEndRow && !Slot0FileName().isEmpty() &&
-        row.RowFileName == Slot0FileName())
-        graph->SetRepGenRunBand(row.StartSample, row.EndSample);
+    if (!graph || FState.Model.RealTimeMode || !row.TestEndRow || Slot0FileName().isEmpty() ||
+        row.RowFileName != Slot0FileName())
+        return;
+    // A cut or a repair since the scan moves the samples of the file under the same name: the
+    // test is found again by its times, as its GRAPH and SAVE cells find it, or not shown.
+    for (int c = 0; c < ResultColumnCount; ++c) {
+        const TCellKind k = FEngine.Table.Cell(c, tableRow).Kind;
+        if (k != TCellKind::Save && k != TCellKind::Graph)
+            continue;
+        const TModelSampleSource file(FState.Model, 0);
+        const TSectionLookup section =
+            FGrid.FindSection(c, tableRow, file, FState.Model.FileData.FileName[0]);
+        if (section.Found())
+            graph->SetRepGenRunBand(section.StartSample, section.EndSample);
+        return;
+    }
 }
 
 void TRepGen::CellAction(int tableRow, int column, bool graph)

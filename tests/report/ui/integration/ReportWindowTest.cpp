@@ -5,6 +5,7 @@
 
 #include "StreamGenerator.h"
 #include "core/settings/RegistryRoutines.h"
+#include "graph/model/GraphCuts.h"
 #include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
 #include "link/UsbDetection.h"
@@ -1429,4 +1430,59 @@ TEST_F(ReportWindowFixture, MathsChannelOpensTheMathsWindowOnTheReportsFormulas)
     maths->trigger();
     EXPECT_EQ(opened, QList<bool>{true});
     Services().Graph.ShowMathsChannel = nullptr;
+}
+
+// A cut of the main run also cuts the working copy the report scanned: the samples the rows
+// recorded then name other times, and the band marked a stretch 5 s after the test.
+TEST_F(ReportWindowFixture, AClickedRowsBandStaysOnItsTestAfterACutOfTheWorkingCopy)
+{
+    enum TCut { Before, Between };
+    const struct {
+        const char *Name;
+        TCut Cut;
+        int From, To; // working-copy samples of the cut (To for a cut between)
+    } cases[] = {
+        {"cut before 50", Before, 50, 0},
+        {"cut between 20 and 40", Between, 20, 40},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (TRepGen *open = Window())
+            open->Reset();
+        // The file loaded as the main run, so that the working copy holds it.
+        TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(*Main, Services().Graph);
+        const QFileInfo info(DataFile);
+        ASSERT_TRUE(routines->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName()));
+        ASSERT_TRUE(routines->LoadRun(1, true));
+        CloseFileRoutines();
+        ASSERT_TRUE(GlobalVariables->FileData.WorkingCopyHoldsMainRun);
+        TRepGen *window = OpenReport();
+        ASSERT_NE(window, nullptr);
+        AccelerationTest();
+        window->StartTest(0);
+        ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2 && !window->FileScanRunning(); }));
+        const TResultTable &t = window->Engine().Table;
+        int second = -1;
+        for (int r = 1; r < t.RowCount(); ++r)
+            if (t.Text(1, r) == QLatin1String("2"))
+                second = r;
+        ASSERT_GT(second, 0);
+        Graph.Bands.clear();
+        window->ClickCell(second, 2);
+        ASSERT_EQ(Graph.Bands.size(), 1u);
+        const auto before = Graph.Bands[0];
+        const double startTime = GlobalVariables->GetChannelValue(ChTime, 0, before.first);
+        const double endTime = GlobalVariables->GetChannelValue(ChTime, 0, before.second);
+
+        if (c.Cut == Before)
+            ASSERT_EQ(CutBefore(*GlobalVariables, {1}, c.From), TCutOutcome::Done);
+        else
+            ASSERT_EQ(CutBetween(*GlobalVariables, {1}, c.From, c.To), TCutOutcome::Done);
+        window->ClickCell(second, 2);
+        ASSERT_EQ(Graph.Bands.size(), 2u);
+        const auto after = Graph.Bands[1];
+        EXPECT_EQ(GlobalVariables->GetChannelValue(ChTime, 0, after.first), startTime)
+            << "the band starts where the test starts";
+        EXPECT_EQ(GlobalVariables->GetChannelValue(ChTime, 0, after.second), endTime);
+    }
 }
