@@ -1014,6 +1014,7 @@ void TRepGen::StartTest(int value)
     FEngine.Env.TestFileName = testFile;
     FEngine.Env.DataFileName = live ? FEngine.Env.DataFileName : Slot0FileName();
     SetRunningLook(true);
+    FNoTestBands = false;
     FFeed.Start();
     if (live)
         return; // the live feed processes samples from now on
@@ -1110,6 +1111,7 @@ void TRepGen::Reset()
     FFeed.Reset();
     FFileRunHold.reset();
     FGrid.ClearGrid();
+    FNoTestBands = false;
     // An autosave file written so far holds results the grid no longer has: the next autosave
     // must not replace it with the new grid's tests alone, so it takes the next free index.
     FAutoSaveWritten.clear();
@@ -1239,8 +1241,8 @@ void TRepGen::ClickCell(int tableRow, int column)
     // file the test was scanned from.
     const TRowData &row = FEngine.Table.Rows[static_cast<size_t>(tableRow)];
     TGraphMenuService *graph = FState.Services.Graph.Menu;
-    if (!graph || FState.Model.RealTimeMode || !row.TestEndRow || Slot0FileName().isEmpty() ||
-        row.RowFileName != Slot0FileName())
+    if (!graph || FState.Model.RealTimeMode || !row.TestEndRow || FNoTestBands ||
+        Slot0FileName().isEmpty() || row.RowFileName != Slot0FileName())
         return;
     // A cut or a repair since the scan moves the samples of the file under the same name: the
     // test is found again by its times, as its GRAPH and SAVE cells find it, or not shown.
@@ -1556,8 +1558,8 @@ void TRepGen::SetupColumn(int column)
 
 void TRepGen::ForgetTestBands()
 {
-    for (TRowData &row : FEngine.Table.Rows)
-        row.TestEndRow = false;
+    // The rows keep their test ends: a Use column set up later boxes them.
+    FNoTestBands = true;
 }
 
 void TRepGen::HighlightBestTime()

@@ -242,6 +242,9 @@ private:
     int FWidenedTo = 1; // result rows whose description cells the column width has seen
     bool FInitDone = false;
     bool FCellActionBusy = false;
+    // The graph's main run became a section of the file: the rows' samples no longer fall on
+    // it, so a click on a row shows no band until the rows are written again.
+    bool FNoTestBands = false;
     QElapsedTimer FGraphFollow;
     int FGraphHeld = -1; // a replayed sample the cursor skipped and the graph has not had yet
     int FLastReplayed = -1;

@@ -1486,3 +1486,58 @@ TEST_F(ReportWindowFixture, AClickedRowsBandStaysOnItsTestAfterACutOfTheWorkingC
         EXPECT_EQ(GlobalVariables->GetChannelValue(ChTime, 0, after.second), endTime);
     }
 }
+
+// Graphing a test as the main run takes the bands off the rows (their samples count the whole
+// file); it took the rows' test ends with them, and a Use column set up afterwards got no box.
+TEST_F(ReportWindowFixture, AUseColumnSetUpAfterGraphingATestBoxesEveryTest)
+{
+    enum TGraphed { MainRun, CompareRun, NotGraphed };
+    const struct {
+        const char *Name;
+        TGraphed Graphed;
+    } cases[] = {
+        {"graphed as the main run", MainRun},
+        {"graphed as a compare run", CompareRun},
+        {"not graphed", NotGraphed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (TRepGen *open = Window())
+            open->Reset();
+        LoadIntoReport();
+        TRepGen *window = OpenReport();
+        ASSERT_NE(window, nullptr);
+        AccelerationTest();
+        window->Engine().Table.Columns[6] = TColumnData{}; // the Use column comes after the scan
+        window->StartTest(0);
+        ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2 && !window->FileScanRunning(); }));
+        const TResultTable &t = window->Engine().Table;
+        int second = -1;
+        for (int r = 1; r < t.RowCount(); ++r)
+            if (t.Text(1, r) == QLatin1String("2"))
+                second = r;
+        ASSERT_GT(second, 0);
+        Graph.Bands.clear();
+        if (c.Graphed != NotGraphed)
+            window->ClickCell(second, 4);
+        if (c.Graphed == MainRun)
+            window->ForgetTestBands(); // what the graph does when the test becomes the main run
+
+        window->ColumnDialogHook = [](TColumnSetupForm &form) {
+            form.ParameterListBox->setCurrentIndex(24); // use box
+            form.Collect();
+            form.accept();
+        };
+        window->GridView()->horizontalHeader()->sectionClicked(6);
+        window->ColumnDialogHook = nullptr;
+        std::vector<int> boxRows;
+        for (int r = 1; r < t.RowCount(); ++r)
+            if (t.Cell(6, r).Kind == TCellKind::UseBox)
+                boxRows.push_back(r);
+        EXPECT_EQ(boxRows.size(), 2u) << "a box on each test's row";
+        EXPECT_NE(std::find(boxRows.begin(), boxRows.end(), second), boxRows.end());
+
+        window->ClickCell(second, 2);
+        EXPECT_EQ(Graph.Bands.size(), c.Graphed == MainRun ? 0u : 1u);
+    }
+}
