@@ -21,6 +21,7 @@
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
 #include "platform/chart/ChartExport.h"
+#include "platform/widgets/PrintPages.h"
 #include "platform/widgets/Shell.h"
 
 #include <QAction>
@@ -973,21 +974,8 @@ void TGraphCommands::PrintAll(QPrinter &printer)
     TGraphCircuit *map = FMenu.Circuit();
     TGraphGrid *grid = FMenu.Grid();
     QCPPainter painter;
-    auto nextPage = [&](QPageLayout::Orientation orientation) -> std::optional<QRect> {
-        printer.setPageOrientation(orientation);
-        if (!painter.isActive()) {
-            if (!painter.begin(&printer))
-                return std::nullopt;
-        } else if (!printer.newPage()) {
-            return std::nullopt;
-        }
-        // The painter keeps the first page's transform; every page is drawn in its own
-        // printable area from the origin.
-        const QRect page(QPoint(0, 0),
-                         printer.pageLayout().paintRectPixels(printer.resolution()).size());
-        painter.setViewport(page);
-        painter.setWindow(page);
-        return page;
+    auto nextPage = [&](QPageLayout::Orientation orientation) {
+        return NextPrintPage(painter, printer, orientation);
     };
     if (chart) {
         const std::optional<QRect> page = nextPage(QPageLayout::Landscape);

@@ -17,6 +17,7 @@
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/widgets/CommandRegistry.h"
+#include "platform/widgets/PrintPages.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
@@ -688,21 +689,8 @@ void TLapTiming::Print(QPrinter &printer, bool map, bool times)
     // One job for the whole command: a painter per part would start a job each, and into a file
     // the times would replace the map.
     QPainter painter;
-    auto nextPage = [&](QPageLayout::Orientation orientation) -> std::optional<QRect> {
-        printer.setPageOrientation(orientation);
-        if (!painter.isActive()) {
-            if (!painter.begin(&printer))
-                return std::nullopt;
-        } else if (!printer.newPage()) {
-            return std::nullopt;
-        }
-        // The painter keeps the first page's transform; every page is drawn in its own
-        // printable area from the origin.
-        const QRect page(QPoint(0, 0),
-                         printer.pageLayout().paintRectPixels(printer.resolution()).size());
-        painter.setViewport(page);
-        painter.setWindow(page);
-        return page;
+    auto nextPage = [&](QPageLayout::Orientation orientation) {
+        return NextPrintPage(painter, printer, orientation);
     };
     if (map && FCircuitTrack) {
         const std::optional<QRect> page = nextPage(QPageLayout::Landscape);
