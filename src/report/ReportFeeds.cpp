@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 
 #include <cmath>
 #include <numbers>
@@ -350,8 +351,12 @@ void TReportFeed::StartReplay(const TReportSampleSource &source, double factor)
 
 void TReportFeed::ReplayTick()
 {
-    if (!FReplaySource)
+    // A window following the replay may let events through within the step, and this timer's
+    // next tick with them: taken then, it would feed the sample being shown again and skip
+    // the next. It waits for the step to end (the timer fires again).
+    if (!FReplaySource || FInReplayStep)
         return;
+    const QScopedValueRollback<bool> step(FInReplayStep, true);
     if (FEngine.RepeatStopRuleHolds() || FEngine.Table.GridFull) {
         Stopped();
         return;

@@ -152,6 +152,7 @@ private:
     bool FPrevTrigger = false; // trigger of the last fed file sample
     double FLiveRate = 0.0;    // the live run's rate; 0 until its first sample
     const TReportSampleSource *FReplaySource = nullptr;
+    bool FInReplayStep = false; // a replay step runs (its sample hook may let events through)
     const TReportSampleSource *FCacheSource = nullptr;
     int FCacheIndex = -1;
     int FLookAheadFrom = -1; // the sample whose look-ahead is already in the ring

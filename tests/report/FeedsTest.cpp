@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,43 @@ TEST(Feeds, FileReplayAndLiveGiveIdenticalRows)
     for (const TReportSample &s : samples)
         live.Feed.LiveSample(s, 100);
     EXPECT_EQ(live.Rows(), rows);
+}
+
+// A window following the replay may let events through (the drift tools do, to draw the car),
+// and the replay's own timer then fires inside the step. That tick must wait for the step to
+// end: taken at once it fed the sample being shown a second time and skipped the next one,
+// and the rows of a replay on a busy machine differed from the scan's.
+TEST(Feeds, AReplayStepEnteredAgainFeedsEverySampleOnceInOrder)
+{
+    const auto samples = TwoAccelerations();
+    TReportRig file;
+    AccelerationTest(file);
+    file.Scan(samples, 100);
+
+    TReportRig replay;
+    AccelerationTest(replay);
+    TVectorSource source(samples, 100);
+    replay.Feed.Reset();
+    replay.Feed.Start();
+    replay.Feed.StartReplay(source, 1.0);
+    std::vector<int> shown;
+    bool inside = false;
+    replay.Feed.OnReplaySample = [&](int sample) {
+        shown.push_back(sample);
+        // The timer's tick, delivered inside the step (once: the events let through within it
+        // are those of one step).
+        if (!inside) {
+            inside = true;
+            replay.Feed.ReplayTick();
+            inside = false;
+        }
+    };
+    while (replay.Feed.Running())
+        replay.Feed.ReplayTick();
+    std::vector<int> expected(samples.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(replay.Rows(), file.Rows());
 }
 
 // A live run paused mid-test and resumed counts its clock at the rate it started with, even when
