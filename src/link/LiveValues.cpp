@@ -191,4 +191,5 @@ void TComms::SavePreviousSample()
     PrevEventTime = ChannelValues[0];
     for (size_t i = 1; i < ChannelValues.size(); ++i)
         PrevChannelValues[i] = ChannelValues[i];
+    PrevSampleIncomplete = SampleIncomplete;
 }

@@ -185,6 +185,10 @@ public:
     int32_t CFBufferSize = 0;
     // 0 the trigger event time, 1..32 the CAN or serial channels.
     std::array<float, 33> ChannelValues{};
+    // Set while the values above may mix two samples (a packet of the sample failed its CRC, or
+    // a CAN packet came without its main packet): such a sample is never announced, and its
+    // previous-sample copy is not logged either.
+    uint8_t SampleIncomplete = 0;
     uint8_t WaitingForMove = 0;
     uint8_t Moving = 0;
 
@@ -220,6 +224,7 @@ public:
     double PrevYawLatAcc2 = 0; // YawSensor index 4
     double PrevEventTime = 0;
     std::array<float, 33> PrevChannelValues{}; // 1..32
+    uint8_t PrevSampleIncomplete = 0;
 
     double LastLoggedTime = 0;
     uint8_t DistanceResetRequest = 0;

@@ -261,14 +261,18 @@ void TStreamReceiver::KeepRawPacket(const TStreamPacket &packet)
 void TStreamReceiver::HandlePacket(const TStreamPacket &packet)
 {
     switch (packet.Header->Kind) {
-    case TStreamPacketKind::CAN:
+    case TStreamPacketKind::CAN: {
         KeepRawPacket(packet);
         DecodeCANPacket(packet);
-        if (packet.CRCGood && FMainDecoded && !FSampleBroken)
+        const bool whole = packet.CRCGood && FMainDecoded && !FSampleBroken;
+        // Unannounced, the values now hold one sample's main fields beside another's CAN values.
+        FComms.SampleIncomplete = whole ? 0 : 1;
+        if (whole)
             AnnounceSample();
         FMainDecoded = false;
         FSampleBroken = false;
         break;
+    }
     case TStreamPacketKind::SpeedSensor:
         KeepRawPacket(packet);
         if (Receivers.Status)
@@ -349,6 +353,7 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     }
 
     c.SavePreviousSample();
+    c.SampleIncomplete = 1; // until its CAN packet completes it
     const uint32_t channelMask = ReadBigEndian(p + 8, 4);
     const uint32_t serialMask = ReadBigEndian(p + 12, 4);
     c.ChannelMask = channelMask;

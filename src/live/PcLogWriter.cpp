@@ -430,7 +430,8 @@ void TPcLogWriter::WritePreviousSampleLine()
     TComms &c = FComms;
     if (!c.LogFileOpen && !CreateFile())
         return;
-    if (c.PrevTime == c.LastLoggedTime)
+    // A sample whose CAN values belong to another was never announced: it is not logged.
+    if (c.PrevTime == c.LastLoggedTime || c.PrevSampleIncomplete)
         return;
     c.LastLoggedTime = c.PrevTime;
     FLine.clear();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <ostream>
 #include <vector>
 
@@ -226,6 +227,81 @@ TEST_P(PcLogRoundTrip, LoggedFileLoadsBackToTheStreamedValues)
         EXPECT_EQ(run.Extra[size_t(buffer)][row], s.CFBufferSize);
         if (HasFailure())
             return;
+    }
+}
+
+// A stretch's first line is the stationary sample before the move. When a packet of that
+// sample failed its CRC, the live values hold its main fields beside another sample's CAN
+// values (or the other way round): such a sample is not written, so every line's CAN value is
+// the one sent with that line's time.
+class PcLogStreamFaults : public ::testing::Test
+{
+protected:
+    void TearDown() override { DestroyGlobalVariables(); }
+};
+
+TEST_F(PcLogStreamFaults, ALineNeverMixesTheCANValuesOfAnotherSample)
+{
+    const struct {
+        const char *What;
+        bool DamageMain;
+    } cases[] = {{"main packet damaged", true}, {"CAN packet damaged", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TComms comms;
+        TGlobalVariables &model = CreateLiveModel(&comms);
+        TStreamReceiver receiver{comms, model};
+        QTemporaryDir dir;
+        TStreamFormat format;
+        format.HeaderCode = StreamDX2SX;
+        format.ChannelMask = 0x3FF;
+        format.CANMask = 0x1;
+        const TStreamGenerator gen(format);
+        comms.AvailableCAN = {{QStringLiteral("Oil"), QStringLiteral("C"), {}, 32}};
+        comms.CANMask = format.CANMask;
+        TPcLogSettings settings;
+        settings.LogFolder = dir.path();
+        settings.MoveThreshold = model.Constants.MovingSpeedThreshold;
+        TPcLogWriter writer(comms, settings);
+        receiver.Receivers.LogSample = [&] { writer.LogSample(); };
+        writer.Start();
+        // Samples 0 to 9 stand still, 10 on move; sample 9 loses one packet.
+        std::map<long long, float> sentAt; // hundredths of the day: the CAN value sent then
+        for (int i = 0; i < 30; ++i) {
+            TStreamSample s = gen.SyntheticSample(i);
+            s.Time = 36000 + 0.05 * i;
+            s.SpeedKnots = i < 10 ? 0.0 : 20.0;
+            s.CANValues[0] = float(100 + i);
+            sentAt[std::llround(s.Time * 100)] = s.CANValues[0];
+            QByteArray main = gen.EncodeMain(s);
+            QByteArray can = gen.EncodeCAN(s);
+            QByteArray &damaged = c.DamageMain ? main : can;
+            if (i == 9)
+                damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 1);
+            receiver.ReceiveData(main);
+            receiver.ReceiveData(can);
+        }
+        writer.Stop();
+
+        QFile f(comms.LogFilePath);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        kvo::TReadSettings rs;
+        rs.DistanceUnitName = QStringLiteral("metres");
+        rs.VersionText = QStringLiteral("1.0");
+        kvo::TReadCallbacks callbacks;
+        callbacks.AskLogRate = [] { return 20.0; };
+        const kvo::TReadResult r = kvo::ReadLoggedData(
+            std::string_view(bytes.constData(), size_t(bytes.size())), rs, callbacks);
+        ASSERT_EQ(r.Status, kvo::TReadStatus::Ok);
+        ASSERT_GT(r.Run.SampleCount, 0);
+        for (int row = 0; row < r.Run.SampleCount; ++row) {
+            const double t = kvo::HHMMSSToSecondsOfDay(r.Run.Get(ChTime, row));
+            EXPECT_EQ(r.Run.Extra[1][size_t(row)], sentAt[std::llround(t * 100)])
+                << "line " << row << " at " << t;
+        }
+        // The moving samples 10 to 29; the stationary one before them was not whole.
+        EXPECT_EQ(r.Run.SampleCount, 20);
     }
 }
 
