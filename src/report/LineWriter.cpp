@@ -720,7 +720,10 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
             Ring.At(rrDeviation, l) = 0.0;
             Data.DeviationRestart = false;
         }
-        ChannelCell(column, rrDeviation, Ring.At(rrDeviation, l), 2, false, lineCounted);
+        // Both feeds keep the drift in metres, as the stream gives it; the graph and the live
+        // windows show it in the chosen distance unit.
+        ChannelCell(column, rrDeviation, Ring.At(rrDeviation, l), 2, false, lineCounted,
+                    MetresToDistance(1.0));
         return;
     default:
         break;

@@ -894,6 +894,34 @@ TEST(RelativeHeightColumn, LiveFlatRunStaysNearZero)
     }
 }
 
+// The centre-line deviation column shows the drift in the chosen distance unit, as the graph and
+// the live windows do, whether the file feed worked it out or the stream gave it (both in
+// metres). At 36 km/h on heading 90 against a reference of 0, a second drifts 10 m.
+TEST(CentreLineDeviationColumn, ShowsTheChosenDistanceUnitFromEveryFeed)
+{
+    struct TCase {
+        const char *Name;
+        TFeedKind Feed;
+        uint8_t DistanceUnit;
+        const char *Cell;
+    } cases[] = {
+        {"file in metres", TFeedKind::File, DistanceMetres, "-10.00"},
+        {"file in feet", TFeedKind::File, DistanceFeet, "-32.81"},
+        {"live in metres", TFeedKind::Live, DistanceMetres, "-10.00"},
+        {"live in feet", TFeedKind::Live, DistanceFeet, "-32.81"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUnitsOfMeasurement units;
+        units.SetSpeedUnit(SpeedKmh);
+        units.SetDistanceUnit(c.DistanceUnit);
+        const QString cell = ChannelColumnAtTestEnd(
+            28, c.Feed, units, [](TReportSample &s) { s.Heading = 90.0; },
+            [](TComms &comms, int) { comms.CentreLineDeviation = -10.0; });
+        EXPECT_EQ(cell, QLatin1String(c.Cell)) << cell.toStdString();
+    }
+}
+
 namespace
 {
 // A file logged in km/h and metres, read into the working copy under the given units, which
