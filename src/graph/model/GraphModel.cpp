@@ -911,6 +911,15 @@ double TGraphModel::TraceXAt(int runNumber, int sample) const
     return (*run->TraceX)[static_cast<size_t>(sample)];
 }
 
+int TGraphModel::SampleOnX(int runNumber, double x) const
+{
+    const TRunData *run = Run(runNumber);
+    if (!run || run->SampleCount <= 0)
+        return -1;
+    const int b = std::min(SampleIndexAt(runNumber, x), run->SampleCount - 1);
+    return b >= 0 && TraceXAt(runNumber, b) == x ? b : -1;
+}
+
 std::optional<int> TGraphModel::MainRunSampleOf(int workingSample) const
 {
     const TRunData *run = Run(1);

@@ -409,6 +409,11 @@ public:
     TRunCursorCells CursorCells(int run, double x) const;
     // Bottom-axis x of a sample of run 1's speed trace.
     double TraceXAt(int run, int sample) const;
+    // The run's sample whose trace x is exactly x, -1 when x lies between samples or beyond
+    // the run. The last x of a distance graph, which the lookup counts as past the run, is the
+    // last sample's. A place kept on a sample stays on it when the x is converted (another
+    // unit), whatever the rounding of the converted number.
+    int SampleOnX(int run, double x) const;
     // The main run's sample holding a sample of the working copy (the report generator and the
     // replays count those): beyond a main run read from a file, its nearest end; outside a
     // report section graphed as the main run, nullopt. Both give nullopt while the working copy

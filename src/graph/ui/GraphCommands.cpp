@@ -43,6 +43,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcGraphCommands, "graph.commands")
 
@@ -803,10 +804,24 @@ void TGraphCommands::CursorMoved(double x)
         SetBand(true, FBandStart, x);
 }
 
+void TGraphCommands::UnitsChanging()
+{
+    const TGraphModel &g = FMenu.Graph();
+    FBandStartSample = g.SampleOnX(1, FBandStart);
+    FBandEndSample = g.SampleOnX(1, FBandEnd);
+}
+
 void TGraphCommands::UnitsChanged(double xScale)
 {
-    FBandStart *= xScale;
-    FBandEnd *= xScale;
+    // The scaled x of a sample can fall a hair short of that sample's converted x and be read
+    // on the sample before.
+    const TGraphModel &g = FMenu.Graph();
+    auto converted = [&](double x, int sample) {
+        const double onSample = sample >= 0 ? g.TraceXAt(1, sample) : NaN;
+        return std::isnan(onSample) ? x * xScale : onSample;
+    };
+    FBandStart = converted(FBandStart, std::exchange(FBandStartSample, -1));
+    FBandEnd = converted(FBandEnd, std::exchange(FBandEndSample, -1));
     // The results hold the values of the old units: measured again over the same stretch.
     MeasureAgainOverBand();
 }

@@ -34,9 +34,13 @@ public:
     void RunAdded(int slot);
     // Every cursor refresh: a measure band under way ends at the cursor.
     void CursorMoved(double x);
+    // Before the runs are added again in other units: which main-run samples the measure
+    // band's ends stand on.
+    void UnitsChanging();
     // The runs were added again in other units, the bottom axis's values multiplied by
-    // `xScale`: the measure band stays on its stretch and open results are measured again
-    // (closed, with the band off, when a loaded run no longer holds the whole stretch).
+    // `xScale`: the measure band stays on its stretch (an end on a main-run sample on that
+    // sample) and open results are measured again (closed, with the band off, when a loaded
+    // run no longer holds the whole stretch).
     void UnitsChanged(double xScale);
     // The bottom axis now reads another quantity (time or distance): a measure band started on
     // it is dropped, the armed measure waiting for its start again, and open results close.
@@ -131,5 +135,8 @@ private:
     QPointer<QCPItemRect> FBand;
     double FBandStart = 0.0;
     double FBandEnd = 0.0;
+    // The main-run samples the band's ends stood on before a change of unit; -1 between two.
+    int FBandStartSample = -1;
+    int FBandEndSample = -1;
     TRunMeasures FMeasures{};
 };

@@ -991,9 +991,10 @@ void TGraphMenu::UnitsChanged()
     const bool main = FChart && FGraph->HasRun(1);
     const double cursorX = FChart ? FChart->CursorX() : 0.0;
     // A cursor on a main-run sample stays on it, whatever the rounding of the converted x.
-    const int cursorSample = main ? FGraph->SampleIndexAt(1, cursorX) : -1;
-    const bool onSample = cursorSample >= 0 && cursorSample < FGraph->Run(1)->SampleCount &&
-                          FGraph->TraceXAt(1, cursorSample) == cursorX;
+    const int cursorSample = main ? FGraph->SampleOnX(1, cursorX) : -1;
+    const bool onSample = cursorSample >= 0;
+    if (FCommands)
+        FCommands->UnitsChanging();
     const QCPRange shown = FChart ? FChart->Plot()->xAxis->range() : QCPRange();
     double widest = 0.0;
     for (int r = 1; r <= GraphRunCount; ++r)

@@ -746,6 +746,53 @@ TEST_F(GraphCommandsTest, AUnitChangeBetweenTheTwoPressesMeasuresBothEndsInTheNe
     }
 }
 
+// A band's end on a main-run sample of a distance graph, scaled into feet, could fall a hair
+// short of that sample's distance in feet and be read on the sample before: the time at the end
+// went from 7.700 to 7.600 s. The run moves 1.39 m per sample, distances whose conversion
+// rounds that way at these samples.
+TEST_F(GraphCommandsTest, AMeasureBandOnSamplesStaysOnThemOverAChangeOfDistanceUnit)
+{
+    const struct {
+        const char *Name;
+        int From, To;
+        bool BetweenPresses; // the unit changes between the two presses, else with results open
+        const char *TimeStart, *TimeEnd;
+    } cases[] = {
+        {"results open, the end", 17, 77, false, "1.700", "7.700"},
+        {"results open, both ends", 38, 98, false, "3.800", "9.800"},
+        {"between the presses, the start", 45, 105, true, "4.500", "10.500"},
+    };
+    const QString path = WriteRun("main.kvo", 400, 10.0, 50.0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(path, 1);
+        Menu().SetGraphType(1);
+        Commands().ArmMeasure();
+        MeasurePress(c.From);
+        if (c.BetweenPresses)
+            FMain->SetDistanceUnitFromMenu(DistanceFeet);
+        MeasurePress(c.To);
+        if (!c.BetweenPresses)
+            FMain->SetDistanceUnitFromMenu(DistanceFeet);
+
+        TGraphMeasure *results = Commands().Measure();
+        EXPECT_NE(results, nullptr);
+        if (results) {
+            EXPECT_EQ(Commands().Measures()[1].SampleAtStart, c.From);
+            EXPECT_EQ(Commands().Measures()[1].SampleAtEnd, c.To);
+            QTableWidget *table = results->Table(1);
+            EXPECT_EQ(table->item(2, 1)->text(), QLatin1String(c.TimeStart));
+            EXPECT_EQ(table->item(2, 2)->text(), QLatin1String(c.TimeEnd));
+            results->close();
+        }
+
+        FMain->SetDistanceUnitFromMenu(DistanceMetres);
+        Menu().Close();
+        Settle();
+    }
+}
+
 // Open results measured again in a new unit showed a page for a compare run loaded after the
 // measure that ends inside the band: its end "------" and its maximum, minimum and average
 // taken over part of the band only.
