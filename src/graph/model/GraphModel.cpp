@@ -1019,7 +1019,12 @@ TRunCursorCells TGraphModel::CursorCells(int runNumber, double x) const
 
 double TGraphModel::MapUnitsPerMinute() const
 {
-    return Model.UnitsOfMeasurement.DistanceUnit == DistanceFeet ? 6079.0 : 1853.0;
+    return MapUnitsPerMinute(Model.UnitsOfMeasurement);
+}
+
+double TGraphModel::MapUnitsPerMinute(const TUnitsOfMeasurement &units)
+{
+    return units.DistanceUnit == DistanceFeet ? 6079.0 : 1853.0;
 }
 
 std::pair<double, double> TGraphModel::Project(double latitude, double longitude) const

@@ -427,6 +427,8 @@ public:
     // previous position, far jumps at the previous point; the file slot is not changed.
     TTrack ProjectTrack(int slot) const;
     double MapUnitsPerMinute() const;
+    // The same for the given units.
+    static double MapUnitsPerMinute(const TUnitsOfMeasurement &units);
     // x and y of one position on the map (without dropout repair).
     std::pair<double, double> Project(double latitude, double longitude) const;
     void BuildMapTrack(int slot);

@@ -654,6 +654,16 @@ void TGraphChart::UpdateStraightLineDistance()
                         FormatFixed(d, 3) + QLatin1Char(' ') + unit);
 }
 
+void TGraphChart::StraightLineStartProjected(double scale, QPointF offsetBefore,
+                                             QPointF offsetAfter)
+{
+    if (!FStraightLineStartSet)
+        return;
+    FStraightLineStart = (FStraightLineStart - offsetBefore) * scale + offsetAfter;
+    if (TGraphCircuit *map = GraphCircuitOf(FMenu))
+        map->ShowStraightLineStart(FStraightLineStart);
+}
+
 void TGraphChart::GatesChanged()
 {
     // The map's markers, these crossing lines and lap timing's displays all follow.

@@ -81,6 +81,10 @@ public:
     // cross-hair, shown in the map's caption.
     void ToggleStraightLineMeasure();
     void UpdateStraightLineDistance();
+    // The map's tracks were projected again with `scale` times the map units (another distance
+    // unit) and the main run's alignment offset moved from `offsetBefore` to `offsetAfter`:
+    // the straight-line start, a point of the main run's track, moves with it.
+    void StraightLineStartProjected(double scale, QPointF offsetBefore, QPointF offsetAfter);
     bool StraightLineMode() const { return FStraightLineMode; }
     // The report generator's current test as a band between two x values; hidden with NaN.
     void SetRunBand(double fromX, double toX);

@@ -985,6 +985,11 @@ void TGraphMenu::UnitsChanged()
 {
     if (!FGraph)
         return;
+    auto mainOffset = [this] {
+        const TRunData *run = FGraph->Run(1);
+        return run ? QPointF(run->AlignOffsetX, run->AlignOffsetY) : QPointF();
+    };
+    const QPointF offsetBefore = mainOffset();
     const std::optional<TUnitsOfMeasurement> before = FGraph->TakeModelUnits();
     if (!before)
         return;
@@ -1020,6 +1025,10 @@ void TGraphMenu::UnitsChanged()
     if (FGrid)
         FGrid->BuildLabels();
     if (FChart) {
+        FChart->StraightLineStartProjected(
+            TGraphModel::MapUnitsPerMinute(FGraph->Model.UnitsOfMeasurement) /
+                TGraphModel::MapUnitsPerMinute(*before),
+            offsetBefore, mainOffset());
         FChart->SetAxisTitles();
         const double k = FGraph->TraceXScale(*before);
         if (zoomed)

@@ -1580,6 +1580,50 @@ TEST_F(GraphUnderTest, StraightLineDistanceIgnoresTheMapZoom)
     EXPECT_NEAR(between(250, 50), 200.0, 2.0);
 }
 
+// The tracks are projected again in the new unit: a start left in the old one read 100 m as
+// 442.008 feet, and its marker stood a third of the way to where it was set.
+TEST_F(GraphUnderTest, StraightLineStartFollowsAChangeOfDistanceUnit)
+{
+    const struct {
+        const char *Name;
+        int From, To;
+    } cases[] = {{"metres to feet", DistanceMetres, DistanceFeet},
+                 {"feet to metres", DistanceFeet, DistanceMetres}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FMain->SetDistanceUnitFromMenu(c.From);
+        OpenGraph();
+        Load(WriteRun("main.kvo", 300, 10.0, 36.0, 90.0), 1); // 1 m per sample, due east
+        Menu().Item("StraightLineMeasure_Item")->trigger();
+        TGraphChart *chart = Menu().Chart();
+        TGraphCircuit *map = Menu().Circuit();
+        chart->MoveCursor(Graph().TraceXAt(1, 50));
+        Key(chart->Plot(), Qt::Key_Space);
+
+        FMain->SetDistanceUnitFromMenu(c.To);
+        chart->MoveCursor(Graph().TraceXAt(1, 150));
+        const TTrack &track = Graph().Run(1)->MapTrack;
+        const double d = std::hypot(track.X[150] - track.X[50], track.Y[150] - track.Y[50]);
+        EXPECT_NEAR(d, c.To == DistanceFeet ? 100.0 / 0.3048 : 100.0, 1.0);
+        EXPECT_EQ(map->windowTitle(),
+                  "Graph : Map - " + FormatFixed(d, 3) + " " + Graph().Model.DistanceUnitName());
+        std::vector<QPointF> stars;
+        for (int g = 0; g < map->Plot()->graphCount(); ++g) {
+            const QCPGraph *graph = map->Plot()->graph(g);
+            if (graph->scatterStyle().shape() == QCPScatterStyle::ssStar)
+                for (const QCPGraphData &p : *graph->data())
+                    stars.emplace_back(p.key, p.value);
+        }
+        ASSERT_EQ(stars.size(), 1u);
+        EXPECT_NEAR(stars[0].x(), track.X[50], 1e-6);
+        EXPECT_NEAR(stars[0].y(), track.Y[50], 1e-6);
+
+        Menu().Close();
+        Settle();
+    }
+    FMain->SetDistanceUnitFromMenu(DistanceMetres);
+}
+
 TEST_F(GraphUnderTest, ALoadEndsTheStraightLineMeasureWhoseStartLayOnTheRunsBefore)
 {
     // The start point is a place on the runs shown when it was set, in the reference frame of
