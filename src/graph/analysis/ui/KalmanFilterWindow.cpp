@@ -442,12 +442,19 @@ void TKalmanFilterWindow::Repair()
     // A section of the working copy graphed as the main run stays that section, wherever the
     // samples repaired into the working copy before it move it.
     std::optional<TMainRunSection> section = MainRunSection();
+    const int countBefore = model->FileData.GetSampleCount(0);
     const std::optional<int> repaired =
         TDropoutRepair(*model).Repair(columns, FProgress, section ? &*section : nullptr);
     FRunning = false;
     if (repaired && section)
         if (TGraphMenuService *graph = FServices.Graph.Menu)
             graph->MoveMainRunSection(section->First);
+    // The samples put in move every one after them: a save panel left open for a range of them
+    // would save another stretch under its name.
+    if (repaired && (*repaired > 0 || model->FileData.GetSampleCount(0) != countBefore)) {
+        TFileRoutinesWindow::SamplesMoved(0);
+        TFileRoutinesWindow::SamplesMoved(1);
+    }
     if (FStop) {
         close();
         return;

@@ -77,6 +77,43 @@ TEST_F(AnalysisWindowsTest, ARepairedAndFilteredRunSavesAndLoadsBackWithItsMarks
     EXPECT_EQ(again.readAll(), originalBytes);
 }
 
+// The report's SAVE cell leaves the save panel open for a test's samples of the working copy.
+// A repair inserts samples before or inside that range, so a Save after it would write another
+// stretch of the file under the test's name: the range panel goes with the repair, as with a
+// cut. A panel for the whole run saves the repaired run.
+TEST_F(AnalysisWindowsTest, ARepairClosesASavePanelOpenForARangeOfTheWorkingCopy)
+{
+    const struct {
+        const char *Name;
+        int First, Last; // -1: the whole run
+        bool StaysOpen;
+    } cases[] = {
+        {"range after the gap", 100, 140, false},
+        {"range across the gap", 60, 100, false},
+        {"whole run", -1, -1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(LoadLines(LinesWithDropouts(), 10.0, QStringLiteral("patchy.kvo")).isEmpty());
+        TFileRoutinesWindow *panel = TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph);
+        ASSERT_TRUE(panel->SaveRange(0, c.First, c.Last));
+        Item("ppKalman_Item")->trigger();
+        Settle();
+        auto *w = dynamic_cast<TKalmanFilterWindow *>(FMain.Services().Graph.KalmanFilter);
+        ASSERT_TRUE(w);
+        w->findChild<QAction *>(QStringLiteral("Repair_Item2"))->trigger();
+        Settle();
+        ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(0), 160) << "the repair was made";
+        const bool open = KVO_File_Routines && KVO_File_Routines->isVisible() &&
+                          KVO_File_Routines->Mode() == TFileRoutinesWindow::ModeSavePanel;
+        EXPECT_EQ(open, c.StaysOpen);
+        w->close();
+        if (KVO_File_Routines)
+            KVO_File_Routines->close();
+        Settle();
+    }
+}
+
 // A report section graphed as the main run stays that section through Repair and Run Filter:
 // the main run holds the working copy's samples from where the section now starts, the graph
 // finds them there, and body angles made afterwards give each sample its own.
