@@ -311,6 +311,7 @@ void CopyRun(TGlobalVariables &model, int from, int to)
     SlotTarvikLayout(to) = SlotTarvikLayout(from);
     if (std::min(from, to) == 0 && std::max(from, to) == 1) {
         model.FileData.WorkingCopyHoldsMainRun = true;
+        model.FileData.MainRunSectionStart.reset(); // one whole run now
         // Both now hold the run the working copy or the main run held: its names with it.
         if (to == 0)
             RestoreMainRunExtras(model);
@@ -410,6 +411,8 @@ void TKVO_File_Routines::AbortLoad(int slot, bool alsoSlot0, bool keepData)
             PutRun(Model, 0, TRunData());
         if (slot == 0)
             Model.FileData.WorkingCopyHoldsMainRun = false;
+        if (slot <= 1 || alsoSlot0)
+            Model.FileData.MainRunSectionStart.reset();
     }
     Tag = 0;
     Report.clear();
@@ -589,6 +592,8 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
         fd.SetSampleCount(slot, 0);
         if (slot == 0)
             fd.WorkingCopyHoldsMainRun = false;
+        if (slot <= 1 || alsoIntoSlot0)
+            fd.MainRunSectionStart.reset();
         if (alsoIntoSlot0 && slot != 0) {
             PutRun(Model, 0, TRunData());
             fd.SetSampleCount(0, 0);
@@ -778,6 +783,8 @@ void TKVO_File_Routines::ApplyLoad(int slot, bool alsoIntoSlot0, bool append, TR
     // Appended to as well: the main run has none of the samples added.
     if (slot == 0)
         fd.WorkingCopyHoldsMainRun = false;
+    if (slot <= 1 || alsoIntoSlot0)
+        fd.MainRunSectionStart.reset();
     if (alsoIntoSlot0 && slot != 0) {
         CopyRun(Model, slot, 0);
         fd.SetSampleCount(0, count);
@@ -1249,6 +1256,7 @@ bool TKVO_File_Routines::CopyRangeToSlot(int firstSample, int lastSample, int sl
     fd.SetSampleCount(slot, count);
     if (slot == 1) {
         fd.WorkingCopyHoldsMainRun = true; // a section of it
+        fd.MainRunSectionStart = firstSample;
         fd.ForgetMainRunExtras();
     }
     fd.SetLogRate(slot, fd.GetLogRate(0));

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/model/Channels.h"
 
@@ -36,6 +37,11 @@ public:
     // out from the working copy may be given to it. True again once the two are one run: a
     // main-run load, a copy of either into the other, a section of it taken as the main run.
     bool WorkingCopyHoldsMainRun = true;
+    // The working copy's sample that the main run starts at when the main run is a report
+    // section copied from it; nullopt while the main run is the working copy. Kept with the
+    // runs, not the graph: a cut or a repair of the section after the graph was closed and
+    // opened again must still find its samples in the working copy.
+    std::optional<int> MainRunSectionStart;
     // Set once a file read into the working copy alone has given the extra channels and their
     // count its own names: the main run's are then in CompareExtraNames[1] / CompareExtraUnits[1]
     // and are saved from there, not under the other file's names.

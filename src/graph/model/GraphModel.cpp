@@ -925,7 +925,7 @@ std::optional<int> TGraphModel::MainRunSampleOf(int workingSample) const
     const TRunData *run = Run(1);
     if (!run || run->SampleCount <= 0 || !Model.FileData.WorkingCopyHoldsMainRun)
         return std::nullopt;
-    if (!MainRunSectionStart)
+    if (!Model.FileData.MainRunSectionStart)
         return std::clamp(workingSample, 0, run->SampleCount - 1);
     return MainRunSampleHolding(workingSample);
 }
@@ -935,7 +935,8 @@ std::optional<int> TGraphModel::MainRunSampleHolding(int workingSample) const
     const TRunData *run = Run(1);
     if (!run || !Model.FileData.WorkingCopyHoldsMainRun)
         return std::nullopt;
-    const long long k = static_cast<long long>(workingSample) - MainRunSectionStart.value_or(0);
+    const long long k =
+        static_cast<long long>(workingSample) - Model.FileData.MainRunSectionStart.value_or(0);
     if (k < 0 || k >= run->SampleCount)
         return std::nullopt;
     return static_cast<int>(k);

@@ -322,9 +322,6 @@ public:
     // keeps the shift. Its file slot has no offsets of its own for it.
     double OverlayOffsetX = 0.0;
     double OverlayOffsetY = 0.0;
-    // The working copy's (file slot 0's) sample that the main run starts at when the main run
-    // is a report section copied from it; nullopt while the main run is the working copy.
-    std::optional<int> MainRunSectionStart;
     TSpeedAxis SpeedAxis;
     int Edition = 0;
     // The units the runs shown (their traces, channels, tracks and offsets) are held in: the

@@ -576,7 +576,8 @@ void TGraphCommands::CutBefore()
         }
     if (!ReadyToCut())
         return;
-    if (::CutBefore(g.Model, runs, e, g.MainRunSectionStart) == TCutOutcome::OutsideRun) {
+    if (::CutBefore(g.Model, runs, e, g.Model.FileData.MainRunSectionStart) ==
+        TCutOutcome::OutsideRun) {
         Notifier().ShowError(CommandText("IDS_INVALIDPOINT"));
         return;
     }
@@ -600,7 +601,8 @@ void TGraphCommands::CutAfter()
     }
     if (!ReadyToCut())
         return;
-    if (::CutAfter(g.Model, runs, a, g.MainRunSectionStart) == TCutOutcome::OutsideRun) {
+    if (::CutAfter(g.Model, runs, a, g.Model.FileData.MainRunSectionStart) ==
+        TCutOutcome::OutsideRun) {
         Notifier().ShowError(CommandText("IDS_INVALIDPOINT"));
         return;
     }
@@ -655,7 +657,8 @@ void TGraphCommands::CutBetweenPoints()
     }
     if (!ReadyToCut())
         return;
-    if (::CutBetween(g.Model, runs, s, t, g.MainRunSectionStart) == TCutOutcome::OutsideRun) {
+    if (::CutBetween(g.Model, runs, s, t, g.Model.FileData.MainRunSectionStart) ==
+        TCutOutcome::OutsideRun) {
         Notifier().ShowInfo(CommandText("IDS_INVALIDPOINT"));
         return;
     }

@@ -443,7 +443,7 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
             loaded = routines->LoadFile(slot, mainSlot, append, false, true);
             // A file read as the main run is read into the working copy too.
             if (loaded && mainSlot)
-                FGraph->MainRunSectionStart.reset();
+                model->FileData.MainRunSectionStart.reset();
             // A load abandoned once the file was read (no log rate, Cancel) empties the slot
             // it was filling: a compare run shown from it would still be drawn and measured
             // from samples the program no longer holds, and could not be saved.
@@ -765,13 +765,13 @@ void TGraphMenu::PassReplayedSample(int sample)
 
 std::optional<int> TGraphMenu::MainRunSectionStart() const
 {
-    return FGraph ? FGraph->MainRunSectionStart : std::nullopt;
+    return GlobalVariables ? GlobalVariables->FileData.MainRunSectionStart : std::nullopt;
 }
 
 void TGraphMenu::MoveMainRunSection(int start)
 {
-    if (FGraph && FGraph->MainRunSectionStart)
-        FGraph->MainRunSectionStart = std::max(start, 0);
+    if (GlobalVariables && GlobalVariables->FileData.MainRunSectionStart)
+        GlobalVariables->FileData.MainRunSectionStart = std::max(start, 0);
 }
 
 int TGraphMenu::AskOpenAs()
@@ -832,8 +832,6 @@ void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumbe
             QCoreApplication::processEvents();
             LoadRun(choice, false, runNumber, true);
             model->FileData.SetFilePath(choice, path + runText);
-            if (choice == 1)
-                FGraph->MainRunSectionStart = std::max(startSample, 0);
         }
     } else if (routines->Routines().CopyRangeToSlot(startSample, endSample, 1)) {
         choice = 1;
@@ -843,8 +841,6 @@ void TGraphMenu::GraphReportSection(int startSample, int endSample, int runNumbe
         model->FileData.SetFilePath(1, path + runText);
         QCoreApplication::processEvents();
         ShowGraph();
-        if (FGraph)
-            FGraph->MainRunSectionStart = std::max(startSample, 0);
     }
     // The report's rows count samples of the whole working copy, which the main run no
     // longer is.

@@ -368,6 +368,56 @@ TEST_F(GraphCommandsTest, ChartCutKeysAskFirstAndCutEveryRun)
     EXPECT_EQ(Graph().Run(1)->SampleCount, 800);
 }
 
+// A report test graphed as the main run is a section of the working copy, and a cut of it takes
+// the same samples out of the working copy, wherever they lie in the file. The section is the
+// main run's, not the graph window's: it holds after the graph is closed and opened again, and
+// goes with a new main run loaded meanwhile.
+TEST_F(GraphCommandsTest, ACutOfASectionMainRunTakesItsOwnSamplesAfterTheGraphIsReopened)
+{
+    const TGlobalVariables &model = *GlobalVariables;
+    auto times = [&model](int slot) {
+        std::vector<double> t;
+        for (int k = 0; k < model.FileData.GetSampleCount(slot); ++k)
+            t.push_back(model.GetChannelValue(ChTime, slot, k));
+        return t;
+    };
+    const struct {
+        const char *Name;
+        bool LoadWhileClosed;
+    } cases[] = {{"graph reopened", false}, {"main run loaded while the graph was closed", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Menu().OpenAs = [] { return 1; };
+        Load(WriteRun("main.kvo", 1200, 10.0, 36.0), 1);
+        FMain->ShowGraphRun(200, 1199, 1); // the report's test 200..1199 as the main run
+        Settle();
+        ASSERT_EQ(Graph().Run(1)->SampleCount, 1000);
+        Menu().Close();
+        Settle();
+        if (c.LoadWhileClosed)
+            Load(WriteRun("other.kvo", 1200, 10.0, 50.0), 1);
+        const std::vector<double> file = times(0);
+        ASSERT_EQ(file.size(), 1200u);
+        OpenGraph();
+        const int mainRun = c.LoadWhileClosed ? 1200 : 1000;
+        ASSERT_EQ(Graph().Run(1)->SampleCount, mainRun);
+        FNotices.Answers = {TAnswer::Yes};
+        CursorToSample(100);
+        Key(Menu().Chart()->Plot(), Qt::Key_X, Qt::ShiftModifier);
+        Settle();
+        ASSERT_EQ(model.FileData.GetSampleCount(1), mainRun - 100) << "the cut was made";
+        // The main run's samples 0..99 are the file's 200..299 in the section, 0..99 in a whole
+        // run: those go, the rest of the file stays in order.
+        const int cutFrom = c.LoadWhileClosed ? 0 : 200;
+        std::vector<double> want(file.begin(), file.begin() + cutFrom);
+        want.insert(want.end(), file.begin() + cutFrom + 100, file.end());
+        EXPECT_EQ(times(0), want);
+        Menu().Close();
+        Settle();
+    }
+}
+
 // The report's SAVE cell opens the save panel for a test's samples of the working copy, and the
 // panel stays open while the graph is used. A cut of the main run moves those samples: a Save
 // after it would write another stretch of the file under the test's name. The range panel goes
