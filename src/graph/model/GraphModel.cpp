@@ -920,6 +920,17 @@ int TGraphModel::SampleOnX(int runNumber, double x) const
     return b >= 0 && TraceXAt(runNumber, b) == x ? b : -1;
 }
 
+double TGraphModel::OnNearSample(int runNumber, double x) const
+{
+    const int b = SampleIndexAt(runNumber, x);
+    for (int k : {b, b + 1}) {
+        const double onSample = TraceXAt(runNumber, k);
+        if (std::fabs(onSample - x) <= 1e-9 * std::max(1.0, std::fabs(x)))
+            return onSample;
+    }
+    return x;
+}
+
 std::optional<int> TGraphModel::MainRunSampleOf(int workingSample) const
 {
     const TRunData *run = Run(1);

@@ -547,6 +547,8 @@ void TGraphCommands::RunsChanged(int cursorSample)
     // The main window's run time is the working copy's, which a cut of the main run shortens.
     FMenu.Shell().ShowRunTimeLabel();
     // The band keeps its x, where other samples now stand.
+    FBandStart = g.OnNearSample(1, FBandStart);
+    FBandEnd = g.OnNearSample(1, FBandEnd);
     MeasureAgainOverBand();
 }
 

@@ -1700,11 +1700,11 @@ TEST_F(GraphCommandsTest, OpenMeasureResultsFollowTheSamplesACutLeavesUnderTheBa
         TCut Cut;
         int From, To; // main-run samples at the cursor (To for a cut between)
         bool Held;    // the run still holds the whole band
-        double Start; // speed at the band's start, measured again
+        double Start, End; // speeds at the band's ends, measured again
     } cases[] = {
-        {"before", Before, 50, 0, true, 15.0},
-        {"after inside the band", After, 200, 0, false, 0.0},
-        {"between across the band", Between, 150, 200, true, 10.0},
+        {"before", Before, 50, 0, true, 15.0, 35.0},
+        {"after inside the band", After, 200, 0, false, 0.0, 0.0},
+        {"between across the band", Between, 150, 200, true, 10.0, 35.0},
     };
     std::vector<TLine> lines = SteadyLines(400, 10.0, 0.0, 30.0);
     for (size_t i = 0; i < lines.size(); ++i)
@@ -1740,15 +1740,14 @@ TEST_F(GraphCommandsTest, OpenMeasureResultsFollowTheSamplesACutLeavesUnderTheBa
         if (c.Held) {
             ASSERT_TRUE(results && results->isVisible());
             EXPECT_TRUE(Commands().MeasureBandActive());
-            // What a new measure over the band reads: the samples now under its two ends.
-            const int start = Graph().SampleIndexAt(1, bandStart);
-            const int end = Graph().SampleIndexAt(1, bandEnd);
+            // The samples now under the band's two ends: the run time a cut works out again by
+            // a subtraction can put one a hair past the end, and it is still that sample.
+            const int start = int(std::lround(bandStart * 10.0));
+            const int end = int(std::lround(bandEnd * 10.0));
             EXPECT_EQ(Commands().Measures()[1].SampleAtStart, start);
             EXPECT_EQ(Commands().Measures()[1].SampleAtEnd, end);
             EXPECT_EQ(results->Table(1)->item(3, 1)->text(), QString::number(c.Start, 'f', 3));
-            EXPECT_EQ(results->Table(1)->item(3, 2)->text(),
-                      QString::number(GlobalVariables->GetChannelValue(ChSpeed, 1, end), 'f', 3));
-            EXPECT_NE(results->Table(1)->item(3, 2)->text(), QStringLiteral("30.000"));
+            EXPECT_EQ(results->Table(1)->item(3, 2)->text(), QString::number(c.End, 'f', 3));
             results->close();
         } else {
             EXPECT_TRUE(!results || !results->isVisible()) << "no results of a stretch gone";
