@@ -205,7 +205,12 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
                     for (long long k = 1; k <= missing; ++k) {
                         TSample &n = added[static_cast<size_t>(k - 1)];
                         const double f = static_cast<double>(k) / d;
-                        n.Speed = a.Speed + static_cast<double>(k) * (b.Speed - a.Speed) / d;
+                        // A zero speed after the gap is a dropout too (the gap test checked the
+                        // samples around it): the speed before it is held, and the zero is then
+                        // repaired between it and the next.
+                        n.Speed = b.Speed == 0.0
+                                      ? a.Speed
+                                      : a.Speed + static_cast<double>(k) * (b.Speed - a.Speed) / d;
                         n.Heading = Wrap360(a.Heading + static_cast<double>(k) *
                                                             (b.Cumulative - a.Cumulative) / d);
                         n.Latitude = across(a.Latitude, b.Latitude, f);

@@ -284,6 +284,48 @@ TEST_F(DropoutRepair, AGapNextToAZeroPositionHoldsTheFixItHas)
     }
 }
 
+// A zero speed just after a gap is a dropout as a zero position is: a line down to it wrote a
+// car at 60 km/h braking to a standstill over the lost second, and the zero, then no longer
+// between two speeds above 10, was neither repaired nor counted again.
+TEST_F(DropoutRepair, AGapEndingOnAZeroSpeedHoldsTheSpeedBeforeIt)
+{
+    struct TCase {
+        const char *Name;
+        double AfterKmh; // the first line after the gap
+        bool NoFix;      // that line has no position either
+        double Last;     // the last inserted speed, km/h
+    } const cases[] = {
+        {"zero speed", 0.0, false, 60.0},
+        {"zero speed and no position", 0.0, true, 60.0},
+        {"a real speed", 40.0, false, 42.0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TLine> lines = SteadyLines(110, 10, 60, 45);
+        CutSecond(lines, 60);
+        lines[61].Kmh = c.AfterKmh;
+        if (c.NoFix)
+            lines[61].Latitude = lines[61].Longitude = 0;
+        Load(lines, 10);
+        ASSERT_EQ(CountDropouts(), c.AfterKmh == 0.0 ? 10 : 9);
+        ASSERT_EQ(Repair(), 9);
+        ASSERT_EQ(Count(), 110);
+        for (int slot : {0, 1}) {
+            for (int k = 1; k <= 9; ++k) {
+                const double expected =
+                    c.AfterKmh == 0.0 ? 60.0 : 60.0 + k * (c.AfterKmh - 60.0) / 10;
+                EXPECT_NEAR(Value(ChSpeed, 60 + k, slot), expected, 1e-3)
+                    << "slot " << slot << " at " << k;
+                EXPECT_EQ(Value(ChBit5Flag, 60 + k, slot), 1) << "slot " << slot << " at " << k;
+            }
+            EXPECT_NEAR(Value(ChSpeed, 69, slot), c.Last, 1e-3) << "slot " << slot;
+            EXPECT_NEAR(Value(ChSpeed, 70, slot), c.AfterKmh == 0.0 ? 60.0 : c.AfterKmh, 1e-3)
+                << "slot " << slot;
+        }
+        EXPECT_EQ(CountDropouts(), 0);
+    }
+}
+
 TEST_F(DropoutRepair, AGapWithinTheFirst40SamplesIsCountedNotFilled)
 {
     std::vector<TLine> lines = SteadyLines(110, 10);
