@@ -94,6 +94,15 @@ const TTranslationEntry KalmanWindowTexts[] = {
     {"IDS_DOWNSAMPLE5", "Do you want to down sample to 5Hz ?",
      "Voulez-vous sous-échantillonner à 5 Hz ?", "Möchten Sie auf 5 Hz herunterrechnen ?",
      "Sottocampionare a 5 Hz ?"},
+    {"IDS_OTHERFILE",
+     "The report generator has loaded another file than the main run. Load the main run again "
+     "to repair, filter or resample it.",
+     "Le générateur de rapports a chargé un autre fichier que le parcours principal. Rechargez "
+     "le parcours principal pour le réparer, le filtrer ou le rééchantillonner.",
+     "Der Berichtsgenerator hat eine andere Datei als den Hauptlauf geladen. Laden Sie den "
+     "Hauptlauf erneut, um ihn zu reparieren, zu filtern oder neu abzutasten.",
+     "Il generatore di report ha caricato un file diverso dal percorso principale. Ricaricare il "
+     "percorso principale per ripararlo, filtrarlo o ricampionarlo."},
     {"IDS_CLOSE", "Close", "Fermer", "Schließen", "Chiudi"},
     {"IDS_REPAIRFILE", "File Repair", "Réparation de fichier", "Dateireparatur",
      "Riparazione file"},
@@ -115,6 +124,13 @@ QString Fixed(double value, int decimals)
 bool HasSamples(const TGlobalVariables &model, int id, int slot)
 {
     return model.GetChannelSampleCount(id, slot) > 0;
+}
+
+// The window works on the working copy and copies it over the main run, which is sound only
+// while the two are one run: the report generator reads its files into the working copy alone.
+bool WorkingCopyIsAnotherFile(const TGlobalVariables &model)
+{
+    return !model.FileData.WorkingCopyHoldsMainRun;
 }
 
 } // namespace
@@ -363,6 +379,14 @@ void TKalmanFilterWindow::ShowFileStatistics()
                             missing.join(QLatin1Char('\n')));
         return;
     }
+    if (WorkingCopyIsAnotherFile(*model)) {
+        // Its count and repairs would be the other file's, shown and saved as the main run.
+        FRepair->setEnabled(false);
+        FRunFilter->setEnabled(false);
+        FDropouts->clear();
+        Notifier().ShowInfo(Text("IDS_OTHERFILE"));
+        return;
+    }
     FColumns = {};
     Columns(0);
     Columns(1);
@@ -433,7 +457,8 @@ std::optional<TMainRunSection> TKalmanFilterWindow::MainRunSection() const
 void TKalmanFilterWindow::Repair()
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || FRunning || TFileRoutinesWindow::OperationRunning())
+    if (!model || FRunning || TFileRoutinesWindow::OperationRunning() ||
+        WorkingCopyIsAnotherFile(*model))
         return;
     const kvo::TVar_To_Load columns = Columns(0); // the repair works on the working copy
     const TFileRoutinesWindow::TRunning running(FShell, false);
@@ -468,7 +493,8 @@ void TKalmanFilterWindow::Repair()
 void TKalmanFilterWindow::RunFilter()
 {
     TGlobalVariables *model = GlobalVariables;
-    if (!model || FRunning || TFileRoutinesWindow::OperationRunning())
+    if (!model || FRunning || TFileRoutinesWindow::OperationRunning() ||
+        WorkingCopyIsAnotherFile(*model))
         return;
     TKalmanOptions options = Options();
     if (!options.Forwards && !options.Backwards) {
@@ -570,6 +596,12 @@ void TKalmanFilterWindow::OfferResampling()
     TGlobalVariables *model = GlobalVariables;
     if (!model)
         return;
+    // The rate changes are made from the working copy: with another file there, the main run
+    // is saved as it is.
+    if (WorkingCopyIsAnotherFile(*model)) {
+        SaveMainRun();
+        return;
+    }
     const double rate = model->FileData.GetLogRate(1);
     auto yes = [](const char *id) {
         return Notifier().Ask(Text(id), TQuestionButtons::YesNo, TAnswer::No) == TAnswer::Yes;

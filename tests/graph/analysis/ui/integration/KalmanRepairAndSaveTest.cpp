@@ -191,3 +191,69 @@ TEST_F(AnalysisWindowsTest, ARepairedAndFilteredReportSectionStaysTheMainRun)
         Settle();
     }
 }
+
+// The report generator reads its files into the working copy alone. The window names the main
+// run, so it must not count, repair, filter or resample the other file into it: the main run
+// would hold the other file's samples under its own name, and Save would write them.
+TEST_F(AnalysisWindowsTest, WithTheReportsFileInTheWorkingCopyTheMainRunIsLeftAlone)
+{
+    // A 20 Hz main run, whose save would offer rate changes.
+    const QString main =
+        LoadLines(SteadyLines(160, 20.0, 50.0, 45.0), 20.0, QStringLiteral("main.kvo"));
+    ASSERT_FALSE(main.isEmpty());
+    std::vector<TLine> other = LinesWithDropouts();
+    for (TLine &l : other)
+        if (l.Kmh != 0.0)
+            l.Kmh = 80.0;
+    const QString otherPath = daxoTestHome() + QStringLiteral("/other.kvo");
+    {
+        QFile f(otherPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(KvoText(other, 10.0));
+    }
+    TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph);
+    routines->PresetFile(daxoTestHome() + QLatin1Char('/'), QStringLiteral("other.kvo"));
+    routines->LoadFile(0, true, false, false, false); // as the report generator's Load Run
+    routines->close();
+    Settle();
+    ASSERT_FALSE(GlobalVariables->FileData.WorkingCopyHoldsMainRun);
+    const kvo::TRunData mainRun = Snapshot(1);
+    const kvo::TRunData workingCopy = Snapshot(0);
+
+    Notices.Notices.clear();
+    Item("ppKalman_Item")->trigger();
+    Settle();
+    auto *w = dynamic_cast<TKalmanFilterWindow *>(FMain.Services().Graph.KalmanFilter);
+    ASSERT_TRUE(w);
+    auto *repair = w->findChild<QAction *>(QStringLiteral("Repair_Item2"));
+    auto *filter = w->findChild<QAction *>(QStringLiteral("RunFilter_Item2"));
+    EXPECT_EQ(Notices.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{KalmanText("IDS_OTHERFILE")});
+    EXPECT_FALSE(repair->isEnabled());
+    EXPECT_FALSE(filter->isEnabled());
+    EXPECT_TRUE(w->findChild<QLabel *>(QStringLiteral("Dropouts_Label"))->text().isEmpty());
+    // Called however they are reached, they leave both runs as they were.
+    w->Repair();
+    w->RunFilter();
+    EXPECT_TRUE(SameRun(Snapshot(1), mainRun));
+    EXPECT_TRUE(SameRun(Snapshot(0), workingCopy));
+
+    // Save asks nothing and writes the main run as it is.
+    Notices.Notices.clear();
+    FMain->ppSave_Item2Click(1);
+    EXPECT_TRUE(Notices.Texts(TRecordingNotifier::TKind::Question).isEmpty());
+    ASSERT_TRUE(KVO_File_Routines);
+    const QString saved = daxoTestHome() + QStringLiteral("/main_saved.kvo");
+    KVO_File_Routines->SaveTo(saved);
+    Settle();
+    EXPECT_TRUE(SameRun(Snapshot(1), mainRun));
+
+    // Once the main run is loaded again, the window works on it.
+    LoadFile(saved);
+    EXPECT_TRUE(repair->isEnabled());
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("Dropouts_Label"))->text(),
+              QStringLiteral("0"));
+    ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(1), 160);
+    for (int i = 0; i < 160; i += 20)
+        EXPECT_NEAR(Value(ChSpeed, i), 50.0, 1e-3) << i;
+}
