@@ -284,15 +284,17 @@ bool CanResample(double fromRate, int toRate)
            ((from == 100 && toRate == 20) || (from == 20 && (toRate == 100 || toRate == 5)));
 }
 
-bool ResampleMainRun(TGlobalVariables &model, int toRate)
+bool ResampleMainRun(TGlobalVariables &model, int toRate, int fromSlot)
 {
     TFileData &fd = model.FileData;
-    const double fromRate = fd.GetLogRate(0);
-    const int n0 = fd.GetSampleCount(0);
+    if (fromSlot != 0 && fromSlot != 1)
+        return false;
+    const double fromRate = fd.GetLogRate(fromSlot);
+    const int n0 = fd.GetSampleCount(fromSlot);
     if (!CanResample(fromRate, toRate) || n0 <= 0)
         return false;
     const auto count0 = static_cast<size_t>(n0);
-    const kvo::TRunData src = TakeRun(model, 0);
+    const kvo::TRunData src = TakeRun(model, fromSlot);
     const bool up = toRate > fromRate;
 
     std::vector<size_t> origin;
@@ -356,13 +358,15 @@ bool ResampleMainRun(TGlobalVariables &model, int toRate)
     out.SampleCount = static_cast<int>(origin.size());
     out.LogRate = toRate;
 
-    // Slot 0 keeps its run; slot 1 gets the new one.
-    kvo::TRunData keep = src;
-    PutRun(model, 0, std::move(keep));
+    // The working copy keeps its run; slot 1 gets the new one.
+    if (fromSlot == 0) {
+        kvo::TRunData keep = src;
+        PutRun(model, 0, std::move(keep));
+        fd.GetComments(1) = fd.GetComments(0);
+    }
     PutRun(model, 1, std::move(out));
     fd.SetSampleCount(1, static_cast<int32_t>(origin.size()));
     fd.SetLogRate(1, toRate);
-    fd.GetComments(1) = fd.GetComments(0);
     kvo::SetLogRateComment(fd.GetComments(1), toRate,
                            QStringLiteral("Log Rate (Hz) : %1.0").arg(toRate));
     return true;

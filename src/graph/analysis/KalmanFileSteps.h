@@ -33,14 +33,14 @@ void PrepareLoggedFile(TGlobalVariables &model);
 // The rates a run can be resampled to from its own: 100 Hz to 20 Hz, 20 Hz to 100 Hz or 5 Hz.
 bool CanResample(double fromRate, int toRate);
 
-// Writes slot 1 from slot 0 at `toRate` (see CanResample; false and nothing changed
-// otherwise): up to 100 Hz each sample becomes five, with the time stepped by 0.01 s and the
-// speed and heading interpolated towards the next sample (the heading the short way round
-// north, and held next to a heading of 0, which is none); down, every fifth or fourth sample
-// is kept from the first one whose time falls on the new period. Every channel slot 0 holds
-// follows its samples, but for the brake trigger: each press starts once, on the first new
-// sample at or after the moment it was logged, with an event time that tells that moment at
-// the new rate. The run time restarts from 0 at the new period, the "Log Rate (Hz)"
+// Writes slot 1 from slot `fromSlot` (0, the working copy, or 1, the main run itself) at
+// `toRate` (see CanResample; false and nothing changed otherwise): up to 100 Hz each sample becomes
+// five, with the time stepped by 0.01 s and the speed and heading interpolated towards the next
+// sample (the heading the short way round north, and held next to a heading of 0, which is none);
+// down, every fifth or fourth sample is kept from the first one whose time falls on the new period.
+// Every channel the run holds follows its samples, but for the brake trigger: each press starts
+// once, on the first new sample at or after the moment it was logged, with an event time that tells
+// that moment at the new rate. The run time restarts from 0 at the new period, the "Log Rate (Hz)"
 // comment line and the slot's rate say the new rate. The derived channels are left for a
 // recalculation.
-bool ResampleMainRun(TGlobalVariables &model, int toRate);
+bool ResampleMainRun(TGlobalVariables &model, int toRate, int fromSlot = 0);

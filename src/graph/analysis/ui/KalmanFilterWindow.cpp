@@ -615,8 +615,11 @@ void TKalmanFilterWindow::OfferResampling()
         else if (yes("IDS_DOWNSAMPLE5"))
             target = 5;
     }
-    // Any other rate, or No to every question, saves the main run as it is.
-    if (target != 0 && ResampleMainRun(*model, target)) {
+    // Any other rate, or No to every question, saves the main run as it is. A report section
+    // graphed as the main run is what is saved: it is resampled itself, not the whole file the
+    // working copy holds.
+    const std::optional<TMainRunSection> section = MainRunSection();
+    if (target != 0 && ResampleMainRun(*model, target, section ? 1 : 0)) {
         const kvo::TVar_To_Load columns = Columns(1);
         TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
         // The working copy takes the new samples first: the loader's recalculation ends with
@@ -625,6 +628,10 @@ void TKalmanFilterWindow::OfferResampling()
         routines->Routines().SlotColumnMap[0] = routines->Routines().SlotColumnMap[1] = columns;
         CopySlot(*model, false);
         routines->LoadFile(1, true, false, true, false);
+        // The working copy is the resampled section now: the main run starts at its first sample.
+        if (section)
+            if (TGraphMenuService *graph = FServices.Graph.Menu)
+                graph->MoveMainRunSection(0);
         if (FShowRunTime)
             FShowRunTime();
     }

@@ -257,3 +257,62 @@ TEST_F(AnalysisWindowsTest, WithTheReportsFileInTheWorkingCopyTheMainRunIsLeftAl
     for (int i = 0; i < 160; i += 20)
         EXPECT_NEAR(Value(ChSpeed, i), 50.0, 1e-3) << i;
 }
+
+// A report section graphed as the main run is what Save writes, also at a new rate: the rate
+// change was made from the working copy, the whole file, so the file's first samples on were
+// saved in its place and the graph still took the main run for a section further on.
+TEST_F(AnalysisWindowsTest, ASectionSavedAtANewRateIsTheSectionAtThatRate)
+{
+    InstallGraphModule(FMain.Services(), *FMain);
+    struct TCase {
+        const char *Name;
+        QList<TAnswer> Answers;
+        int Rate, WantCount; // the section's 50 samples at 20 Hz from 10:20:35.00
+        double LastTime;
+    } const cases[] = {
+        {"interpolated to 100 Hz", {TAnswer::Yes}, 100, 246, 102037.45},
+        {"down sampled to 5 Hz", {TAnswer::No, TAnswer::Yes}, 5, 13, 102037.40},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(
+            LoadLines(SteadyLines(400, 20.0, 50.0, 45.0), 20.0, QStringLiteral("fast.kvo"), true)
+                .isEmpty());
+        FMain->Graph_ItemClick();
+        Settle();
+        auto *menu = static_cast<TGraphMenu *>(FMain.Services().Graph.Menu);
+        ASSERT_TRUE(menu);
+        menu->OpenAs = [] { return 1; };
+        menu->GraphReportSection(100, 149, 3);
+        Settle();
+        ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(1), 50);
+        const double firstTime = Value(ChTime, 0, 1);
+        ASSERT_NEAR(firstTime, 102035.0, 1e-6);
+
+        Item("ppKalman_Item")->trigger();
+        Settle();
+        auto *w = dynamic_cast<TKalmanFilterWindow *>(FMain.Services().Graph.KalmanFilter);
+        ASSERT_TRUE(w);
+        Notices.Answers = c.Answers;
+        FMain->ppSave_Item2Click(1);
+        ASSERT_TRUE(KVO_File_Routines);
+        const QString saved = daxoTestHome() + QStringLiteral("/section.kvo");
+        KVO_File_Routines->SaveTo(saved);
+        Settle();
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), c.WantCount);
+        EXPECT_EQ(GlobalVariables->FileData.GetLogRate(1), c.Rate);
+        EXPECT_NEAR(Value(ChTime, 0, 1), firstTime, 1e-6);
+        // The working copy took the new run: the main run is it, from its first sample.
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(0), c.WantCount);
+        EXPECT_EQ(menu->MainRunSectionStart(), std::optional<int>(0));
+        w->close();
+        Settle();
+        menu->Close();
+        Settle();
+
+        LoadFile(saved);
+        ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(1), c.WantCount);
+        EXPECT_NEAR(Value(ChTime, 0, 1), firstTime, 1e-6);
+        EXPECT_NEAR(Value(ChTime, c.WantCount - 1, 1), c.LastTime, 1e-6);
+    }
+}
