@@ -186,7 +186,11 @@ void TReportEngine::WriteReportLine()
             if (type < 1001 || type > 1010)
                 continue;
             const double value = Stores.Store(type - 1000).Value;
-            Table.SetText(column, Table.Row, WriterFixed(value, 2));
+            // A hidden line has no row: the next row shown writes the store anyway, and after
+            // a hidden end line, or a hidden start the run ends in, no row would cover a figure
+            // left here. With speed columns the row is the test's own, hidden lines or not.
+            if (LineVisible || Conditions.SpeedColumnsInUse)
+                Table.SetText(column, Table.Row, WriterFixed(value, 2));
             // "View as Live Data" on the column shows this.
             if (LineVisible)
                 Table.Columns[static_cast<size_t>(column)].LastValue = value;

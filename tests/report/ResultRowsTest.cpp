@@ -475,6 +475,48 @@ TEST(MemoryStores, CaptureTheChosenLineOfTheBoundColumn)
     }
 }
 
+// A hidden line still sets the store but writes nothing into the grid: after a hidden end line,
+// or a hidden start line the run ends in, no later row would cover a store's figure there. Timed
+// tests of 1 s at 50, 30 and 60 km/h, starts hidden, the end hidden below 40 km/h, the store
+// taking the end speed and its column averaged; a fourth test is cut by the end of the file.
+TEST(MemoryStores, AHiddenLineLeavesNoStoreFigureInTheGrid)
+{
+    const struct {
+        bool NoBlankLine;
+        const char *Unlabelled; // the store column of the rows without a label
+    } cases[] = {
+        {false, "Avg=50.00 Avg=50.00 Avg=55.00"},
+        {true, ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.NoBlankLine);
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        TimedTests(c, 1);
+        c.HideStartLine = true;
+        c.HideEndLine = true;
+        c.HideEndLineSpeed = 40;
+        c.NoBlankLine = k.NoBlankLine;
+        rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, 1001});
+        rig.Engine.Table.Columns[4].ColAvg = true;
+        TMemoryStore &store = rig.Stores.Store(1);
+        store.CapturedColumn = 3;
+        store.CaptureFlags = TMemoryStore::AtEnd;
+        std::vector<double> speeds(11, 50.0);
+        speeds.insert(speeds.end(), 11, 30.0);
+        speeds.insert(speeds.end(), 14, 60.0);
+        rig.ScanSpeeds(speeds, 10);
+        QStringList unlabelled;
+        for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
+            if (rig.Cell(r, 0).isEmpty() && !rig.Cell(r, 4).isEmpty())
+                unlabelled << rig.Cell(r, 4);
+        EXPECT_EQ(unlabelled.join(' ').toStdString(), k.Unlabelled)
+            << rig.Rows().join('\n').toStdString();
+        // The hidden test's end still reached the store.
+        EXPECT_EQ(store.Value, 60.0);
+    }
+}
+
 TEST(MemoryStores, AColumnAverageIsTakenFromTheAverageRow)
 {
     TReportRig rig;
