@@ -196,6 +196,23 @@ TComms *TReportEngine::LiveComms() const
     return Env.LiveValues();
 }
 
+// The live feed processes a sample some packets after it came, and the stream's deviation went
+// on over those packets: measured again from the start sample, they and the stream lose its
+// value, as a file's deviation restarts there. A trigger edge among them restarted the stream on
+// its own; from there on the values already measure from it.
+void TReportEngine::RestartLiveDeviation(uint8_t index, TComms &live)
+{
+    const double base = Ring.At(rrDeviation, index);
+    const int ahead = std::clamp(SamplesAhead, 0, 10);
+    for (int k = 1; k <= ahead; ++k) {
+        const auto at = static_cast<uint8_t>(index + k);
+        if (TriggerOn(at) && !TriggerOn(static_cast<uint8_t>(at - 1)))
+            return;
+        Ring.At(rrDeviation, at) -= base;
+    }
+    live.SetCentreLineDeviation(live.CentreLineDeviation - base);
+}
+
 void TReportEngine::ResetRunState()
 {
     Data = TTestData{};
@@ -436,9 +453,9 @@ void TReportEngine::ProcessSample(uint8_t index)
         run.Used = true;
         run.StartTime = Ring.At(rrTime, index);
         // The stream restarts its deviation only at a trigger edge; a test started any other
-        // way must measure from its own start too, so the live value starts again from 0.
+        // way must measure from its own start too.
         if (TComms *live = LiveComms())
-            live->SetCentreLineDeviation(0.0);
+            RestartLiveDeviation(index, *live);
         Data.DeviationRestart = true;
         // A listed time inside the first interval fires in every test, not only the first.
         Data.PrevElapsed = 0.0;

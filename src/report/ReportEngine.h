@@ -325,6 +325,7 @@ private:
     void TakeFix(uint8_t index);
     // The connected logger's live values while it feeds the samples; null for files.
     TComms *LiveComms() const;
+    void RestartLiveDeviation(uint8_t index, TComms &live);
 
     void UpdateSpeedTrend(uint8_t index);
     void IntegrateMotion(uint8_t index);

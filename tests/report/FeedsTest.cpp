@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <cmath>
+#include <numbers>
 #include <numeric>
 
 #include <gtest/gtest.h>
@@ -408,7 +410,8 @@ void DeviationTest(TReportRig &rig)
 } // namespace
 
 // A test started on a speed (the stream only restarts the deviation at a trigger edge) measures
-// the centre-line deviation from its own start: the engine zeroes the live value there. Here
+// the centre-line deviation from its own start: the engine takes the start sample's value off
+// the live value. Here
 // the car stands 12 m off the line until the test starts (sample 26 at 21 km/h) and then drifts
 // 0.05 m per sample from sample 29 on, at 30 km/h.
 TEST(Feeds, ALiveTestStartZeroesTheLiveCentreLineDeviation)
@@ -440,6 +443,70 @@ TEST(Feeds, ALiveTestStartZeroesTheLiveCentreLineDeviation)
     EXPECT_EQ(rig.Cell(lines[0], 4), QStringLiteral("0.40")) << "8 steps by 1 s";
     EXPECT_EQ(rig.Cell(lines[1], 4), QStringLiteral("0.90"));
     EXPECT_EQ(rig.Cell(ends[0], 4), QStringLiteral("1.40"));
+}
+
+// The live feed processes a sample a few packets after it came, and the stream's deviation has
+// gone on over those packets: a test started on that sample still measures from it, as the scan
+// of the same samples does. Here the car drives 5 degrees off the reference heading all along,
+// 12 m off the line when the run starts; a trigger start is the stream's own restart.
+TEST(Feeds, ALiveTestMeasuresTheDeviationFromItsStartSampleAsTheScanDoes)
+{
+    struct Case {
+        const char *Name;
+        double Rate;
+        int Hold; // samples at standstill before the ramp
+        bool Trigger;
+    };
+    const Case cases[] = {
+        {"speed start, 10 Hz", 10, 20, false},
+        {"trigger start, 10 Hz", 10, 20, true},
+        {"speed start, 50 Hz", 50, 80, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        auto samples = SpeedRun(Ramp(0, 30, 30.0 / k.Rate, k.Hold, 4 * int(k.Rate)), k.Rate);
+        bool triggered = false;
+        for (TReportSample &s : samples) {
+            s.Heading = 85.0;
+            triggered = triggered || (k.Trigger && s.Velocity >= 20.0);
+            s.Trigger = triggered;
+        }
+        auto setUp = [&](TReportRig &rig) {
+            DeviationTest(rig);
+            rig.Engine.Env.DeviationHeading = [] { return 90.0; };
+            rig.Conditions.StartSpeedOn = !k.Trigger;
+            rig.Conditions.StartTriggerOn = k.Trigger;
+        };
+        TReportRig file;
+        setUp(file);
+        file.Scan(samples, k.Rate);
+        ASSERT_EQ(RowsWith(file, T("IDS_TIME_LINE")).size(), 2u)
+            << file.Rows().join('\n').toStdString();
+
+        TReportRig live;
+        setUp(live);
+        TComms comms;
+        comms.CentreLineDeviation = 12.0;
+        live.Engine.Env.LiveValues = [&comms] { return &comms; };
+        live.Feed.Reset();
+        live.Feed.Start();
+        // The stream decoder's recurrence: restarted on a trigger edge, otherwise the step of
+        // the packet before added.
+        double step = 0.0;
+        bool before = false;
+        for (const TReportSample &s : samples) {
+            if (s.Trigger && !before)
+                comms.CentreLineDeviation = 0.0;
+            else
+                comms.CentreLineDeviation += step;
+            step = s.Velocity / 3.6 / k.Rate * std::sin(5.0 * std::numbers::pi / 180.0);
+            before = s.Trigger;
+            TReportSample packet = s;
+            packet.Deviation = comms.CentreLineDeviation;
+            live.Feed.LiveSample(packet, k.Rate);
+        }
+        EXPECT_EQ(live.Rows().join('\n').toStdString(), file.Rows().join('\n').toStdString());
+    }
 }
 
 // A scanned file accumulates its own deviation; the live value belongs to the stream and stays.
