@@ -112,11 +112,13 @@ void TReportFeed::Start()
 {
     FEngine.StartTest();
     FRunning = true;
-    FRingWarmUp = true;
-    // A file run resumed goes on in the same ring, so the sample before the pause stays the
+    // A run resumed goes on in the same ring, so the sample before the pause stays the
     // predecessor of the next: a pause at a yield leaves the ring at position 0, where a cleared
     // flag would lose a line or trigger crossed across the pause. Reset clears it for a new run.
-    if (FFilePosition == 0)
+    // Only the live feed ends a warm-up: a live run past it holds its samples in the ring, and a
+    // new warm-up would pass over the first one not yet processed (and over every one below the
+    // warm-up's position after a wrap). It goes on processing where it was.
+    if (FFilePosition == 0 && FRingWarmUp)
         FEngine.Data.RingWrapped = false;
     FEngine.Data.ReprocessSample = false;
 }
@@ -132,6 +134,7 @@ void TReportFeed::Reset()
     Pause();
     FEngine.ResetRunState();
     FRingIndex = 0;
+    FRingWarmUp = true;
     FFilePosition = 0;
     FDeviation = 0.0;
     FPrevTrigger = false;
@@ -278,6 +281,7 @@ void TReportFeed::AdvanceFile()
 void TReportFeed::ScanFile(const TReportSampleSource &source)
 {
     FEngine.FileFed = true;
+    FRingWarmUp = true;
     FEngine.SamplesAhead = 10;
     FEngine.ReportLogRate = source.LogRate();
     WriteTestNameLine();
@@ -327,6 +331,7 @@ void TReportFeed::PrefillRingAtFileStart(const TReportSampleSource &source)
 {
     const int prefill = FEngine.ReportLogRate > 20.0 ? 50 : 10;
     if (FFilePosition == 0) {
+        FEngine.Data.RingWrapped = false;
         for (int k = 0; k <= prefill; ++k) {
             FRingIndex = static_cast<uint8_t>(k);
             FeedFileSample(source, k, false);
@@ -341,6 +346,7 @@ void TReportFeed::StartReplay(const TReportSampleSource &source, double factor)
 {
     FReplaySource = &source;
     FEngine.FileFed = true;
+    FRingWarmUp = true;
     FEngine.SamplesAhead = 10;
     FEngine.ReportLogRate = source.LogRate();
     WriteTestNameLine();
@@ -431,8 +437,8 @@ void TReportFeed::LiveSample(const TReportSample &sample, double loggerRate)
             Stopped();
     }
     if (!FRunning) {
-        FRingWarmUp = true;
-        FEngine.Data.RingWrapped = false;
+        if (FRingWarmUp)
+            FEngine.Data.RingWrapped = false;
         return;
     }
     if (!FRingWarmUp)

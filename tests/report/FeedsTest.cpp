@@ -92,6 +92,40 @@ TEST(Feeds, FileReplayAndLiveGiveIdenticalRows)
     EXPECT_EQ(live.Rows(), rows);
 }
 
+// A live run paused and resumed before the next packet goes on where it was: its ring holds the
+// run's samples, and the first one not yet processed is processed next, wherever the ring's
+// write position stands. Resumed as a new run's warm-up, one sample (or every one up to the
+// warm-up's position after a wrap) was never taken in: the distances after it came out short.
+TEST(Feeds, ALiveRunResumedAtOnceWritesTheRowsOfTheRunWithoutAPause)
+{
+    const auto samples = TwoAccelerations();
+    TReportRig straight;
+    AccelerationTest(straight);
+    straight.Feed.Reset();
+    straight.Feed.Start();
+    for (const TReportSample &s : samples)
+        straight.Feed.LiveSample(s, 100);
+    const QStringList rows = straight.Rows();
+    ASSERT_EQ(straight.RowsLabelled(ReportText("IDS_SPEED_END")).size(), 2)
+        << rows.join('\n').toStdString();
+    for (const size_t pauseAt : {size_t{400}, size_t{520}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "paused at packet " << pauseAt << ", ring position " << pauseAt % 256);
+        TReportRig paused;
+        AccelerationTest(paused);
+        paused.Feed.Reset();
+        paused.Feed.Start();
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (i == pauseAt) {
+                paused.Feed.Pause();
+                paused.Feed.Start();
+            }
+            paused.Feed.LiveSample(samples[i], 100);
+        }
+        EXPECT_EQ(paused.Rows().join('\n').toStdString(), rows.join('\n').toStdString());
+    }
+}
+
 // A window following the replay may let events through (the drift tools do, to draw the car),
 // and the replay's own timer then fires inside the step. That tick must wait for the step to
 // end: taken at once it fed the sample being shown a second time and skipped the next one,
