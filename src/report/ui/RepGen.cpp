@@ -362,8 +362,8 @@ void TRepGen::BuildGrid()
                 if (column < 0 || Running() || CompactEdition(FState.Model.Constants.Edition))
                     return;
                 QMenu menu(this);
-                for (const char *id : {"LiveData_Item", "Insert_Item", "Delete_Item", "Clear_Item",
-                                       "ClearAll_Item"}) {
+                for (const char *id : {"LiveData_Item", "AssignColumnToMemStore", "Insert_Item",
+                                       "Delete_Item", "Clear_Item", "ClearAll_Item"}) {
                     QAction *a = menu.addAction(RepGenText(id));
                     a->setObjectName(QLatin1String(id));
                 }

@@ -26,6 +26,7 @@
 
 #include "platform/widgets/NumericalEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -1106,6 +1107,28 @@ struct TLiveScope {
     TServices &Services;
 };
 } // namespace
+
+// The header's menu offers every column command, binding the column to a memory store among
+// them: the assign dialog is the only place where a store is bound to one line of the tests.
+TEST_F(ReportWindowFixture, TheHeaderMenuOffersEveryColumnCommand)
+{
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    QStringList offered;
+    QTimer::singleShot(0, window, [&offered] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (const QAction *a : menu->actions())
+            offered << a->objectName();
+        menu->close();
+    });
+    QHeaderView *header = window->GridView()->horizontalHeader();
+    emit header->customContextMenuRequested(QPoint(header->sectionPosition(2) + 5, 5));
+    EXPECT_EQ(offered.join('|').toStdString(), "LiveData_Item|AssignColumnToMemStore|Insert_Item|"
+                                               "Delete_Item|Clear_Item|ClearAll_Item");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
 
 TEST_F(ReportWindowFixture, ViewAsLiveDataOpensALiveWindowOnTheColumnButNotOnASpeedColumn)
 {
