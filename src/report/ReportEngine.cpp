@@ -202,6 +202,9 @@ TComms *TReportEngine::LiveComms() const
 // its own; from there on the values already measure from it.
 void TReportEngine::RestartLiveDeviation(uint8_t index, TComms &live)
 {
+    // A start on a trigger edge is where the stream restarted: what follows measures from it.
+    if (TriggerOn(index) && !TriggerOn(Prev(index)))
+        return;
     const double base = Ring.At(rrDeviation, index);
     const int ahead = std::clamp(SamplesAhead, 0, 10);
     for (int k = 1; k <= ahead; ++k) {
@@ -406,6 +409,12 @@ void TReportEngine::ProcessSample(uint8_t index)
     if (Ring.At(rrStatus, index) == 0.0 && V(index) == 0.0 && Ring.At(rrTime, index) == 0.0 &&
         Ring.At(rrStatus, next) == 0.0 && V(next) == 0.0 && Ring.At(rrTime, next) == 0.0)
         return;
+
+    // The stream restarts its deviation at every trigger edge; a test that ends on the trigger
+    // shows the deviation it reached there, as a file's test does.
+    if (!FileFed && Data.TestInProgress && c.EndTriggerOn && TriggerOn(index) &&
+        !TriggerOn(Prev(index)))
+        Ring.At(rrDeviation, index) = Ring.At(rrDeviation, Prev(index));
 
     UpdateSpeedTrend(index);
     // A lap that ends on the line has its sample processed once more, to start the next lap on

@@ -482,40 +482,46 @@ TEST(Feeds, ALiveTestStartZeroesTheLiveCentreLineDeviation)
 // The live feed processes a sample a few packets after it came, and the stream's deviation has
 // gone on over those packets: a test started on that sample still measures from it, as the scan
 // of the same samples does. Here the car drives 5 degrees off the reference heading all along,
-// 12 m off the line when the run starts; a trigger start is the stream's own restart.
+// 12 m off the line when the run starts; a trigger start is the stream's own restart. A test
+// that ends on the trigger shows the deviation it reached there, though the stream restarts it.
 TEST(Feeds, ALiveTestMeasuresTheDeviationFromItsStartSampleAsTheScanDoes)
 {
     struct Case {
         const char *Name;
         double Rate;
         int Hold; // samples at standstill before the ramp
-        bool Trigger;
+        bool TriggerStart;
+        bool TriggerEnd;
+        bool (*Trigger)(int sample);
     };
     const Case cases[] = {
-        {"speed start, 10 Hz", 10, 20, false},
-        {"trigger start, 10 Hz", 10, 20, true},
-        {"speed start, 50 Hz", 50, 80, false},
+        {"speed start, 10 Hz", 10, 20, false, false, [](int) { return false; }},
+        {"trigger start, 10 Hz", 10, 20, true, false, [](int i) { return i >= 26; }},
+        {"speed start, 50 Hz", 50, 80, false, false, [](int) { return false; }},
+        {"speed start, trigger end, 10 Hz", 10, 20, false, true, [](int i) { return i >= 50; }},
+        {"trigger start, trigger end, 10 Hz", 10, 20, true, true,
+         [](int i) { return (i >= 26 && i < 40) || i >= 50; }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.Name);
         auto samples = SpeedRun(Ramp(0, 30, 30.0 / k.Rate, k.Hold, 4 * int(k.Rate)), k.Rate);
-        bool triggered = false;
-        for (TReportSample &s : samples) {
-            s.Heading = 85.0;
-            triggered = triggered || (k.Trigger && s.Velocity >= 20.0);
-            s.Trigger = triggered;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i].Heading = 85.0;
+            samples[i].Trigger = k.Trigger(static_cast<int>(i));
         }
         auto setUp = [&](TReportRig &rig) {
             DeviationTest(rig);
             rig.Engine.Env.DeviationHeading = [] { return 90.0; };
-            rig.Conditions.StartSpeedOn = !k.Trigger;
-            rig.Conditions.StartTriggerOn = k.Trigger;
+            rig.Conditions.StartSpeedOn = !k.TriggerStart;
+            rig.Conditions.StartTriggerOn = k.TriggerStart;
+            rig.Conditions.EndTriggerOn = k.TriggerEnd;
         };
         TReportRig file;
         setUp(file);
         file.Scan(samples, k.Rate);
-        ASSERT_EQ(RowsWith(file, T("IDS_TIME_LINE")).size(), 2u)
-            << file.Rows().join('\n').toStdString();
+        const auto ends = RowsWith(file, T(k.TriggerEnd ? "IDS_TRIGGER_END" : "IDS_TIME_END"));
+        ASSERT_FALSE(ends.empty()) << file.Rows().join('\n').toStdString();
+        ASSERT_NE(file.Cell(ends[0], 4), QStringLiteral("0.00"));
 
         TReportRig live;
         setUp(live);
