@@ -628,10 +628,6 @@ void TKalmanFilterWindow::OfferResampling()
         routines->Routines().SlotColumnMap[0] = routines->Routines().SlotColumnMap[1] = columns;
         CopySlot(*model, false);
         routines->LoadFile(1, true, false, true, false);
-        // The working copy is the resampled section now: the main run starts at its first sample.
-        if (section)
-            if (TGraphMenuService *graph = FServices.Graph.Menu)
-                graph->MoveMainRunSection(0);
         if (FShowRunTime)
             FShowRunTime();
     }

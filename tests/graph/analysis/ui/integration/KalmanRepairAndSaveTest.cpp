@@ -302,9 +302,9 @@ TEST_F(AnalysisWindowsTest, ASectionSavedAtANewRateIsTheSectionAtThatRate)
         EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(1), c.WantCount);
         EXPECT_EQ(GlobalVariables->FileData.GetLogRate(1), c.Rate);
         EXPECT_NEAR(Value(ChTime, 0, 1), firstTime, 1e-6);
-        // The working copy took the new run: the main run is it, from its first sample.
+        // The working copy took the new run: the main run is it, no section of it.
         EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(0), c.WantCount);
-        EXPECT_EQ(menu->MainRunSectionStart(), std::optional<int>(0));
+        EXPECT_EQ(menu->MainRunSectionStart(), std::nullopt);
         w->close();
         Settle();
         menu->Close();
