@@ -495,8 +495,15 @@ double ParseLogRateValue(std::string_view value)
     return ParseNumber(value, sep == ',' ? ',' : '.', v) ? v : 0.0;
 }
 
-std::optional<std::pair<double, double>>
-ReadTrackOffsetLine(std::string_view line, int distanceUnit, const QString &distanceUnitName)
+// A "Track Offset (unit):x;y" line: the offsets in the chosen distance unit, and the unit the
+// line names, which is the unit the file's distances were saved in.
+struct TTrackOffsetLine {
+    double X = 0.0, Y = 0.0;
+    int Unit = DistanceMetres;
+};
+
+std::optional<TTrackOffsetLine> ReadTrackOffsetLine(std::string_view line, int distanceUnit,
+                                                    const QString &distanceUnitName)
 {
     const std::string lower = ToLowerAscii(line);
     if (!HasWord(lower, "track offset ("))
@@ -524,12 +531,14 @@ ReadTrackOffsetLine(std::string_view line, int distanceUnit, const QString &dist
     // back to comparing with the chosen unit's name.
     const std::optional<TDistanceUnit> named = DistanceUnitOfName(unitName);
     const TDistanceUnit chosen = distanceUnit == DistanceFeet ? DistanceFeet : DistanceMetres;
-    if (named ? *named != chosen : unitName != distanceUnitName) {
+    const TDistanceUnit other = chosen == DistanceFeet ? DistanceMetres : DistanceFeet;
+    const TDistanceUnit unit = named ? *named : unitName == distanceUnitName ? chosen : other;
+    if (unit != chosen) {
         const double f = distanceUnit == 1 ? 1.0 / 0.3048 : 0.3048;
         x *= f;
         y *= f;
     }
-    return std::pair{x, y};
+    return TTrackOffsetLine{x, y, unit};
 }
 
 void ReadCommentLine(std::string_view line, const TScanOptions &options, TSectionScan &scan)
@@ -538,11 +547,12 @@ void ReadCommentLine(std::string_view line, const TScanOptions &options, TSectio
     const bool loggerSlot = options.Slot == 0 || options.Slot == 1;
     if (HasWord(lower, "log rate (hz)"))
         scan.CommentsLogRate = ParseLogRateValue(Mid(line, 16));
-    if (options.Slot >= 2 && options.Slot <= 4) {
-        if (const auto offsets =
-                ReadTrackOffsetLine(line, options.DistanceUnit, options.DistanceUnitName)) {
-            scan.TrackOffsetX = offsets->first;
-            scan.TrackOffsetY = offsets->second;
+    if (const auto offsets =
+            ReadTrackOffsetLine(line, options.DistanceUnit, options.DistanceUnitName)) {
+        scan.SavedDistanceUnit = offsets->Unit;
+        if (options.Slot >= 2 && options.Slot <= 4) {
+            scan.TrackOffsetX = offsets->X;
+            scan.TrackOffsetY = offsets->Y;
         }
     }
     if (HasWord(lower, "serial number : ") && loggerSlot)
@@ -658,7 +668,7 @@ std::optional<std::pair<double, double>> TrackOffsetsOfComments(const QStringLis
         const QByteArray bytes = ToWin1252(line);
         if (auto offsets = ReadTrackOffsetLine(std::string_view(bytes.constData(), bytes.size()),
                                                distanceUnit, distanceUnitName))
-            found = offsets;
+            found = std::pair{offsets->X, offsets->Y};
     }
     return found;
 }

@@ -168,6 +168,9 @@ struct TSectionScan {
     double CommentsLogRate = 0.0;
     bool NamesSoftwareVersion = false;
     std::optional<double> TrackOffsetX, TrackOffsetY;
+    // The distance unit the track-offset line names (0 metres, 1 feet): a saved run's radius of
+    // turn and centre-line deviation are written in it, as held.
+    std::optional<int> SavedDistanceUnit;
     TLoggerFacts Logger;
     QString FileDate, FileTime;
 };

@@ -196,6 +196,11 @@ public:
         SatsColumn = HasSats ? M.Column[ChSatellites] : -1;
         HasSpeed = speed;
         HasHeading = heading;
+        // A radius or deviation column holds the unit the run was saved in; a file that names
+        // none is read as it stands.
+        const int chosen = S.Derived.Units.DistanceUnit == 1 ? 1 : 0;
+        if (const std::optional<int> saved = R.Scan.SavedDistanceUnit; saved && *saved != chosen)
+            SavedDistanceFactor = chosen == 1 ? 1.0 / 0.3048 : 0.3048;
         if (firstIndex > 0) {
             State = ContinueFrom(Run, firstIndex, S.Derived.Units, period);
             PrevRunTime = Run.Get(ChRunTime, firstIndex - 1);
@@ -481,7 +486,7 @@ private:
             Dp[ChSpeedQuality][i] =
                 u.KmhToSpeed(Value(ChSpeedQuality) * R.Scan.Header.VelocityFactor);
         if (Has(ChCentreLineDeviation))
-            Dp[ChCentreLineDeviation][i] = Value(ChCentreLineDeviation);
+            Dp[ChCentreLineDeviation][i] = Value(ChCentreLineDeviation) * SavedDistanceFactor;
         if (Has(ChEventTime))
             Dp[ChEventTime][i] = Value(ChEventTime);
         if (Has(ChYawRate))
@@ -500,7 +505,7 @@ private:
             Dp[ChSlipAngleRead][i] = Value(ChSlipAngle);
         }
         if (Has(ChRadiusOfTurn))
-            Dp[ChRadiusOfTurn][i] = Value(ChRadiusOfTurn);
+            Dp[ChRadiusOfTurn][i] = Value(ChRadiusOfTurn) * SavedDistanceFactor;
         if (Has(ChLongAcc) && !HasSpeed)
             Dp[ChLongAcc][i] = Value(ChLongAcc);
         if (Has(ChLatAcc) && !HasHeading)
@@ -599,6 +604,7 @@ private:
     size_t Capacity = 0; // entries of the arrays; 0 until the first sample is stored
     TSpeedState State;
     bool HasTime = false, HasSats = false, HasSpeed = false, HasHeading = false;
+    double SavedDistanceFactor = 1.0; // radius and deviation columns into the chosen unit
     double PrevTime = 0.0, PrevSeconds = 0.0, PrevRunTime = 0.0, PrevSpeed = 0.0;
     bool HavePrevTime = false;
 };

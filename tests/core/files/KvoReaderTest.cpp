@@ -670,6 +670,41 @@ TEST(KvoReader, CentreLineDeviationColumnIsReadWhenPresent)
     EXPECT_NEAR(computed.Run.Get(ChCentreLineDeviation, 2), -2.0, 1e-9);
 }
 
+// The two columns hold the distance unit the run was saved in, which its track-offset line
+// names; a file naming none is read as it stands.
+TEST(KvoReader, RadiusAndDeviationColumnsAreReadInTheUnitTheFileNames)
+{
+    const struct {
+        const char *Comment;
+        int Slot, Unit;
+        double Factor;
+    } cases[] = {
+        {"Log Rate (Hz) : 10", 1, DistanceMetres, 1.0},
+        {"Log Rate (Hz) : 10", 1, DistanceFeet, 1.0},
+        {"Track Offset (metres):0.00;0.00", 1, DistanceMetres, 1.0},
+        {"Track Offset (feet):0.00;0.00", 1, DistanceFeet, 1.0},
+        {"Track Offset (feet):0.00;0.00", 1, DistanceMetres, 0.3048},
+        {"Track Offset (pieds):1,50;2,00", 3, DistanceMetres, 0.3048},
+        {"Track Offset (metres):0.00;0.00", 0, DistanceFeet, 1.0 / 0.3048},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Comment << " slot " << c.Slot << " unit " << c.Unit);
+        TReadSettings settings;
+        settings.Slot = c.Slot;
+        settings.Derived.Units.DistanceUnit = c.Unit;
+        settings.DistanceUnitName = DistanceUnitText(c.Unit, 0);
+        const std::string file =
+            MakeKvo({"velocity kmh", "heading", "radius of turn", "centre line deviation"},
+                    {"50 10 +1.20000E+02 -2.50000E+00", "50 12 +1.30000E+02 -3.00000E+00",
+                     "50 14 +1.40000E+02 -3.50000E+00"},
+                    std::string("Log Rate (Hz) : 10\r\n") + c.Comment);
+        const TReadResult r = ReadLoggedData(file, settings, {});
+        ASSERT_EQ(r.Status, TReadStatus::Ok);
+        EXPECT_NEAR(r.Run.Get(ChRadiusOfTurn, 1), 130.0 * c.Factor, 1e-9);
+        EXPECT_NEAR(r.Run.Get(ChCentreLineDeviation, 2), -3.5 * c.Factor, 1e-9);
+    }
+}
+
 TEST(KvoReader, RadiusOfTurnIsCappedOnStraightRunsWithSatellites)
 {
     // Only a file with a satellites column caps the radius of a straight run.

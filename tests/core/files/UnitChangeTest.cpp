@@ -153,8 +153,9 @@ TEST_F(UnitChange, EveryRunIsHeldInTheNewUnitsAtOnce)
 // in whatever unit it names, and a height of 120 m must come back as 120 m.
 TEST_F(UnitChange, ASaveAfterTheChangeLoadsBackAsTheValuesFirstLoaded)
 {
-    const int compared[] = {ChSpeed,  ChVerticalVelocity, ChSpeedQuality,
-                            ChHeight, ChRelativeHeight,   ChDistance};
+    const int compared[] = {ChSpeed,        ChVerticalVelocity,   ChSpeedQuality,
+                            ChHeight,       ChRelativeHeight,     ChDistance,
+                            ChRadiusOfTurn, ChCentreLineDeviation};
     for (const TUnitsCase &c : UnitCases) {
         SCOPED_TRACE(testing::Message() << c.Speed << " " << c.Distance);
         SetUnits(SpeedKmh, DistanceMetres);
