@@ -58,10 +58,11 @@ struct TRunData {
 
 // The logged satellites value: the count in the low five bits and the logger's flags above it,
 // which the reader splits off into channels 100, 101, 113 and 114. Every writer puts them back
-// this way, so that a saved run keeps its brake triggers and repair marks.
+// this way, so that a saved run keeps its brake triggers and repair marks. A count the five bits
+// cannot hold (a logger's RAM keeps seven) is written as the most they hold, not as flags.
 constexpr int LoggedSatellites(int count, bool soundNote, bool bit7, bool trigger, bool bit5)
 {
-    int v = count;
+    int v = count < 0 ? 0 : count > 31 ? 31 : count;
     if (soundNote)
         v += 160;
     if (bit7 && !(v & 128))

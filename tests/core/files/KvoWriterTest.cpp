@@ -689,6 +689,45 @@ TReadResult ReadBack(const QByteArray &text, int slot = 1)
 }
 } // namespace
 
+// The field holds five bits of count under the flag bits: a larger count (a logger's RAM keeps
+// seven) must not come back as flags the run never had.
+TEST(KvoWriter, SatelliteCountsBeyondTheFieldReadBackWithoutFlags)
+{
+    const struct {
+        uint8_t Count, Trigger;
+        const char *Field;
+        int Back;
+    } cases[] = {
+        {31, 0, "031", 31}, {32, 0, "031", 31},  {35, 0, "031", 31},
+        {99, 0, "031", 31}, {127, 0, "031", 31}, {40, 1, "095", 31},
+    };
+    TRunData run;
+    run.SampleCount = static_cast<int>(std::size(cases));
+    for (const auto &c : cases) {
+        run.D[ChTime].Mutable().push_back(100000.0 + 0.1 * run.D[ChTime].size());
+        run.B[ChSatellites].Mutable().push_back(c.Count);
+        run.B[ChTriggerFlag].Mutable().push_back(c.Trigger);
+    }
+    for (int id : {ChBit7Flag, ChBit5Flag, ChSoundNote})
+        run.B[static_cast<size_t>(id)].Mutable().assign(std::size(cases), 0);
+    TSaveSelection sel;
+    sel.Box[BoxSats] = sel.Box[BoxTime] = true;
+    const QByteArray text = Write(run, sel);
+    const QList<QByteArray> lines = text.mid(text.indexOf("[data]\r\n") + 8).split('\n');
+    const TReadResult back = ReadBack(text);
+    ASSERT_EQ(back.Status, TReadStatus::Ok);
+    ASSERT_EQ(back.Run.SampleCount, static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(testing::Message() << int(c.Count) << " trigger " << int(c.Trigger));
+        EXPECT_TRUE(lines.value(static_cast<qsizetype>(i)).startsWith(c.Field));
+        EXPECT_EQ(back.Run.Get(ChSatellites, i), c.Back);
+        EXPECT_EQ(back.Run.Get(ChTriggerFlag, i), c.Trigger);
+        for (int id : {ChBit7Flag, ChBit5Flag, ChSoundNote})
+            EXPECT_EQ(back.Run.Get(id, i), 0.0) << id;
+    }
+}
+
 TEST(KvoWriter, EventTimeInSecondsSurvivesSave)
 {
     // A run loaded from a file no longer knows its logger's unit type, so the logger type
@@ -974,9 +1013,11 @@ TEST(KvoWriter, EveryColumnKeepsTheBytesOfEarlierSaves)
     // the format. The digests are of the files this writer made before its rows were spread
     // over threads in small pieces; hard values (ties at each column's decimals, values at the
     // edge of a column's width, signed zeros, NaN, infinities, huge and tiny magnitudes) and a
-    // sweep of magnitudes over every column kind, long enough for several pieces. Only the
-    // event time column of the first file has changed since: its values hold fractions, which
-    // it now keeps instead of rounding them to whole clock counts.
+    // sweep of magnitudes over every column kind, long enough for several pieces. Two columns
+    // have changed since: the event time column of the first file, whose values hold fractions
+    // it now keeps instead of rounding them to whole clock counts, and the satellites of both,
+    // whose counts above 31 are now written as 31 rather than spilling into the flag bits (the
+    // files are the same byte for byte when every count is 31 or less).
     const double inf = std::numeric_limits<double>::infinity();
     const double hard[] = {0.0,          -0.0,
                            std::nan(""), inf,
@@ -1068,8 +1109,8 @@ TEST(KvoWriter, EveryColumnKeepsTheBytesOfEarlierSaves)
     const struct {
         const TWriteSettings &Settings;
         const char *Digest;
-    } cases[] = {{kvo, "b47ec365924812fc13c790c69868a5ea1d99f8ba2658a3f7d9f0d1d99d489cee"},
-                 {csv, "b8d4fe6dee5ec6dbd0b5a89cc4abd8fabff8450faac2d1ad04ae2aaea0ba2aa1"}};
+    } cases[] = {{kvo, "6ff6bb7cb02ad38dcd315cfa04894db73ef736be022a1d87ad4f0e0ad55d8358"},
+                 {csv, "d4825dd0e05db51ade4860d5bf1a2deb6670b7661b96586511784f57a773630c"}};
     for (const auto &c : cases) {
         for (int threads : {0, 1, 3}) {
             TWriteSettings s = c.Settings;
