@@ -1107,9 +1107,13 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path,
         return false;
     }
     Tag = 0;
-    // Only a completed save renames the slot's run.
+    // Only a completed save of the whole run renames it. A part of it (a report test saved from
+    // the working copy) leaves the run its name: it still holds the whole file, and the sections
+    // graphed from it later are named after that file.
     const TFileKind kind = FileKindOf(path);
-    if (kind != TFileKind::Csv && kind != TFileKind::Cir) {
+    const bool part = FirstSample >= 0 && LastSample >= 0 &&
+                      (FirstSample > 0 || LastSample < Model.FileData.GetSampleCount(slot) - 1);
+    if (kind != TFileKind::Csv && kind != TFileKind::Cir && !part) {
         const QFileInfo info(path);
         TFileData &fd = Model.FileData;
         fd.SetFileName(slot, info.fileName());

@@ -1753,6 +1753,41 @@ TEST_F(FileRoutines, SavingTheMainRunRenamesTheWorkingCopyOnlyWhileItHoldsIt)
     }
 }
 
+// A save of part of a run (the report's SAVE cell saves a test of the working copy) leaves the
+// run its name: it still holds the whole file, and the report's tests graphed from it later are
+// named after that file. A range that spans the whole run is a save of the run.
+TEST_F(FileRoutines, SavingPartOfARunLeavesTheRunItsName)
+{
+    const struct {
+        const char *Name;
+        int Slot, First, Last;
+        bool Renamed;
+    } cases[] = {
+        {"a test of the working copy", 0, 5, 15, false},
+        {"a stretch of the main run", 1, 0, 10, false},
+        {"the main run's every sample", 1, 0, 29, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(LoadData("plain_10hz.kvo", c.Slot, true));
+        ASSERT_EQ(Model->FileData.SampleCount[c.Slot], 30);
+        const TFileData &fd = Model->FileData;
+        const QString name = fd.FileName[c.Slot], path = fd.FilePath[c.Slot];
+        const QString saved = Temp(QStringLiteral("section.kvo"));
+        QFile::remove(saved);
+        ASSERT_TRUE(Routines->ShowSavePanel(c.Slot, c.Slot, c.First, c.Last));
+        ASSERT_TRUE(Routines->WriteRun(c.Slot, saved));
+        const QList<QByteArray> lines = Contents(saved).split('\n');
+        EXPECT_EQ(lines.size() - lines.indexOf("[data]\r") - 2, c.Last - c.First + 1);
+        const QString renamed = QStringLiteral("section.kvo");
+        EXPECT_EQ(fd.FileName[c.Slot].toStdString(), (c.Renamed ? renamed : name).toStdString());
+        EXPECT_EQ(fd.FilePath[c.Slot].toStdString(),
+                  (c.Renamed ? QFileInfo(saved).absoluteFilePath() : path).toStdString());
+        ASSERT_TRUE(Routines->CopyRangeToSlot(20, 25, 2));
+        EXPECT_EQ(fd.FileName[2].toStdString(), (c.Renamed ? renamed : name).toStdString());
+    }
+}
+
 // After the report has read its own file into the working copy, a main-run load or append
 // fills the working copy with the main run again: everything that names and times that run
 // there must be the main run's, for the file summary, the report's next run and a section
