@@ -456,6 +456,11 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
         return true;
     }
 
+    // A slot without samples has nothing to append to (the report generator may have read its
+    // file into the working copy alone): the file is loaded into it, with its rate and name.
+    if (append && fd.GetSampleCount(slot) <= 0)
+        append = false;
+
     // Choosing the file.
     if (FileInfo.NamePreset) {
         FileInfo.FileName = FileInfo.PresetDirectory + FileInfo.PresetName;

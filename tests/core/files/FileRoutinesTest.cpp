@@ -1290,6 +1290,26 @@ TEST_F(FileRoutines, RefusedAppendKeepsTheRunAndItsFacts)
     EXPECT_EQ(Model->GetChannelSampleCount(ChSpeed, 1), 35); // its 30 lines plus 5
 }
 
+// With no main run (the report generator read its file into the working copy alone), an
+// append has nothing to join: the file is loaded as the main run, with its own rate and name.
+TEST_F(FileRoutines, AppendingToAnEmptyMainRunLoadsTheFile)
+{
+    ASSERT_TRUE(LoadData("rate_20hz_says_10.kvo", 0, true));
+    ASSERT_EQ(Model->FileData.SampleCount[1], 0);
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true, true));
+    EXPECT_TRUE(Notices.Texts(TRecordingNotifier::TKind::Question).isEmpty());
+    const TFileData &fd = Model->FileData;
+    for (int slot : {0, 1}) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(fd.SampleCount[slot], 30);
+        EXPECT_DOUBLE_EQ(fd.GetLogRate(slot), 10.0);
+        EXPECT_EQ(fd.FileName[slot].toStdString(), "plain_10hz.kvo");
+        EXPECT_NEAR(Value(ChRunTime, slot, 29), 2.9, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(Model->DAXOType.LogRate, 10.0);
+    EXPECT_EQ(QFileInfo(fd.LastFileName).fileName().toStdString(), "plain_10hz.kvo");
+}
+
 TEST_F(FileRoutines, AppendAddsSamplesAndContinuesDistance)
 {
     ASSERT_TRUE(LoadData("plain_10hz.kvo"));
