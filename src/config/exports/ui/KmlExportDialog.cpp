@@ -3,6 +3,7 @@
 #include "config/exports/KmlExport.h"
 #include "config/exports/ui/ExportProgress.h"
 #include "core/model/GlobalVariables.h"
+#include "core/model/UnitsOfMeasurement.h"
 #include "core/ui/FileRoutinesWindow.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
@@ -165,8 +166,8 @@ bool TKmlExportDialog::Export()
     TKmlExport request;
     request.FileName = file;
     request.IconFolder = IconFolder;
-    const QString unit =
-        KmlText(g->UnitsOfMeasurement.DistanceUnit == DistanceFeet ? "IDS_FEET" : "IDS_METRES");
+    const TUnitsOfMeasurement &units = g->UnitsOfMeasurement;
+    const QString unit = KmlText(units.DistanceUnit == DistanceFeet ? "IDS_FEET" : "IDS_METRES");
     const QString prompt = KmlText("IDS_OFFSET") + QLatin1Char(' ') + unit;
     auto offset = [&](const char *title) {
         const std::optional<QString> text =
@@ -178,10 +179,10 @@ bool TKmlExportDialog::Export()
         QCheckBox *box = RunBoxes[size_t(slot - 1)];
         if (!box || !box->isChecked())
             continue;
-        auto &entry = FOffsets[size_t(slot - 1)];
-        entry.first = offset("IDS_XOFFSET");
-        entry.second = offset("IDS_YOFFSET");
-        TKmlRun run{slot, entry.first, entry.second, std::nullopt};
+        const double x = offset("IDS_XOFFSET");
+        const double y = offset("IDS_YOFFSET");
+        FOffsets[size_t(slot - 1)] = {units.DistanceToMetres(x), units.DistanceToMetres(y)};
+        TKmlRun run{slot, x, y, std::nullopt};
         if (FIncludeCompareRuns) {
             // The trace as the chart draws it: a theme colour becomes the palette's.
             const QColor c = DrawnColour(g->StandardChannel.Speed.GetRunColour(slot));
@@ -190,8 +191,12 @@ bool TKmlExportDialog::Export()
         }
         request.Runs.push_back(run);
     }
-    request.MainOffsetX = FOffsets[0].first;
-    request.MainOffsetY = FOffsets[0].second;
+    // Kept in metres: the gates keep the distance typed for the main run, whatever unit has
+    // been chosen since.
+    TUnitsOfMeasurement metres = units;
+    metres.DistanceUnit = DistanceMetres;
+    request.MainOffsetX = ConvertHeldValue(TUnitKind::Distance, FOffsets[0].first, metres, units);
+    request.MainOffsetY = ConvertHeldValue(TUnitKind::Distance, FOffsets[0].second, metres, units);
     request.Splits = SplitsBox && SplitsBox->isChecked();
     request.Brake = BrakeBox->isChecked();
     request.Thinning = [g](int slot) {

@@ -13,7 +13,7 @@ class QCheckBox;
 class TShell;
 struct TServices;
 
-// The offsets typed for runs 1..4 (index slot - 1), kept for the program's run.
+// The offsets typed for runs 1..4 (index slot - 1), in metres, kept for the program's run.
 using TKmlOffsets = std::array<std::pair<double, double>, 4>;
 
 class TKmlExportDialog : public QDialog

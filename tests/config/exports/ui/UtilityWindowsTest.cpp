@@ -201,6 +201,65 @@ TEST_F(UtilityWindowsTest, KmlExportAsksOffsetsPerRunAndKeepsThem)
     EXPECT_TRUE(Shell.Window.isEnabled());
 }
 
+// The gates are shifted by the main run's offsets as last typed, also when only other runs are
+// exported. A unit chosen since must not change what was typed: 1853 m typed before feet were
+// chosen read as 1853 ft, and the gates landed 1288 m short of the main run's track.
+TEST_F(UtilityWindowsTest, KmlGatesKeepTheMainRunsOffsetAcrossAUnitChange)
+{
+    AddRun(1, 20, QStringLiteral("main.kvo"));
+    Model->SplitInfo.ReferenceSet = 1;
+    Model->SplitInfo.LongitudeScale = 1.0;
+    Model->SplitInfo.StartFinish.Lat1 = 3090.0;
+    Model->SplitInfo.StartFinish.Long1 = 30.0;
+    const struct {
+        const char *Name;
+        uint8_t Typed, Exported;
+        const char *Offset;
+    } cases[] = {
+        {"metres, then feet", DistanceMetres, DistanceFeet, "1853"},
+        {"feet, then metres", DistanceFeet, DistanceMetres, "6079"},
+        {"metres throughout", DistanceMetres, DistanceMetres, "1853"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKmlOffsets offsets{};
+        Model->UnitsOfMeasurement.DistanceUnit = c.Typed;
+        {
+            TKmlExportDialog dialog(Shell, offsets, false);
+            dialog.IconFolder = Scratch(QStringLiteral("icons"));
+            const QString first = Scratch(QStringLiteral("first.kml"));
+            QFile::remove(first);
+            dialog.ChooseFile = [&] { return first; };
+            int asked = 0;
+            dialog.AskOffset = [&](const QString &, const QString &) -> std::optional<QString> {
+                return ++asked == 2 ? QString::fromLatin1(c.Offset) : QStringLiteral("0");
+            };
+            ASSERT_TRUE(dialog.Export());
+        }
+        Model->UnitsOfMeasurement.DistanceUnit = c.Exported;
+        TKmlExportDialog dialog(Shell, offsets, false);
+        dialog.IconFolder = Scratch(QStringLiteral("icons"));
+        dialog.RunBoxes[0]->setChecked(false);
+        dialog.SplitsBox->setChecked(true);
+        const QString second = Scratch(QStringLiteral("second.kml"));
+        QFile::remove(second);
+        dialog.ChooseFile = [&] { return second; };
+        dialog.AskOffset = [](const QString &, const QString &) { return std::nullopt; };
+        ASSERT_TRUE(dialog.Export());
+        QFile file(second);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray kml = file.readAll();
+        const qsizetype from = kml.indexOf("<coordinates>", kml.indexOf("<Point>")) + 13;
+        const QList<QByteArray> point = kml.mid(from, kml.indexOf('<', from) - from).split(',');
+        ASSERT_EQ(point.size(), 3);
+        EXPECT_EQ(point[0], "-0.500000");
+        // One minute of latitude north of 3090 minutes, 3091 / 60 degrees, to within the
+        // rounding of the two divisors (1853 m and 6079 ft a minute): a few centimetres.
+        EXPECT_NEAR(point[1].toDouble(), 3091.0 / 60.0, 2e-6) << point[1].constData();
+    }
+    Model->UnitsOfMeasurement.DistanceUnit = DistanceMetres;
+}
+
 TEST_F(UtilityWindowsTest, KmlExportSaysWhichRunsItThins)
 {
     AddRun(1, KmlPointLimit + 1, QStringLiteral("long.kvo"));
