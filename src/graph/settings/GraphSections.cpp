@@ -423,6 +423,72 @@ TGraphSectionRead ReadChannelAxisRecords(const QStringList &fileLines, int versi
     return TGraphSectionRead::Read;
 }
 
+QStringList ConvertChannelAxisRanges(const QStringList &fileLines, const TUnitsOfMeasurement &from,
+                                     const TUnitsOfMeasurement &to)
+{
+    QStringList lines = fileLines;
+    const int start = FindSectionStart(lines, ChannelAxisHead);
+    if (start < 0)
+        return lines;
+    int end = start;
+    while (end < lines.size() && !lines[end].startsWith(QLatin1Char('[')))
+        ++end;
+    // The left axis carries the distance against time, the speed otherwise.
+    int graphType = 0;
+    for (int i = start; i < end; ++i) {
+        QStringList values;
+        if (SplitRecord(QStringLiteral("chart - {"), lines[i], values) && values.size() > 4)
+            graphType = int(RecordInt(values[4]).value_or(0));
+    }
+    for (int i = start; i < end; ++i) {
+        QString &line = lines[i];
+        QStringList values;
+        QList<TValueSpan> spans;
+        int maximum = 0, minimum = 0, automatic = 0, channelId = -1;
+        if (const std::optional<QString> number =
+                NumberedKey(QStringLiteral("extra axis "), line)) {
+            const std::optional<qint64> n = RecordInt(*number);
+            if (!n || *n < 0 || *n >= FirstUserGraphChannel ||
+                !SplitRecord(QStringLiteral("extra axis ") + *number + QStringLiteral(" - {"), line,
+                             values, &spans))
+                continue;
+            maximum = 0;
+            minimum = 1;
+            automatic = 5;
+            channelId = GraphChannelDef(int(*n)).ChannelId;
+        } else if (!line.toLower().contains(QLatin1String("vert velocity - {")) &&
+                   SplitRecord(QStringLiteral("velocity - {"), line, values, &spans)) {
+            // A first-version record has no range.
+            automatic = 7;
+            minimum = 8;
+            maximum = 9;
+            channelId = graphType == 2 ? ChDistance : ChSpeed;
+        } else {
+            continue;
+        }
+        const TChannelFacts *facts = FindChannel(channelId);
+        if (!facts || values.size() <= std::max({maximum, minimum, automatic}) ||
+            spans.size() != values.size())
+            continue;
+        const std::optional<bool> isAutomatic = RecordBool(values[automatic]);
+        const std::optional<double> low = RecordReal(values[minimum]);
+        const std::optional<double> high = RecordReal(values[maximum]);
+        if (!isAutomatic || *isAutomatic || !low || !high)
+            continue;
+        // The later value first, so the earlier one's place still holds.
+        std::pair<int, double> parts[] = {
+            {minimum, ConvertHeldValue(facts->Unit, *low, from, to)},
+            {maximum, ConvertHeldValue(facts->Unit, *high, from, to)}};
+        if (parts[0].first < parts[1].first)
+            std::swap(parts[0], parts[1]);
+        for (const auto &[index, value] : parts) {
+            const TValueSpan &span = spans[index];
+            line.replace(span.Begin, span.End - span.Begin, ConfigReal(value));
+        }
+    }
+    return lines;
+}
+
 // ---- [Advanced Graph] ----
 
 void WriteAdvancedGraphRecords(const TAdvancedGraph &a, QStringList &lines)

@@ -40,6 +40,13 @@ TGraphSectionRead ReadChannelAxisRecords(const QStringList &fileLines, int versi
                                          TGlobalVariables &model, TSpeedAxis *speedAxis,
                                          QString &message);
 
+// The lines of a file whose [Channel / Axis] section was written under the units `from`, with
+// the typed ranges as they read under `to`: the speed axis and each extra axis of a standard
+// channel that is not scaled automatically, converted as the runs are. Every other value and
+// line stays as written.
+QStringList ConvertChannelAxisRanges(const QStringList &fileLines, const TUnitsOfMeasurement &from,
+                                     const TUnitsOfMeasurement &to);
+
 // ---- [Advanced Graph] ----
 //
 // Enumerations are stored as ordinals of our own fixed tables (TGraphOrdinals below); the

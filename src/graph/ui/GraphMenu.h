@@ -106,6 +106,8 @@ public:
     double CursorX() const;
 
     TGraphModel &Graph() { return *FGraph; }
+    // Whether the module has built its model (it takes unit changes along from then on).
+    bool HasGraph() const { return FGraph != nullptr; }
     TShell &Shell() { return FShell; }
     TServices &Services() { return FServices; }
     TGraphChart *Chart() const;

@@ -2,12 +2,15 @@
 
 #include "config/ConfigFormat.h"
 #include "config/ConfigTexts.h"
+#include "core/model/ChannelCatalogue.h"
+#include "graph/model/GraphChannels.h"
 #include "graph/ui/ChartDecorations.h"
 #include "graph/ui/GraphChart.h"
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/GraphMenu.h"
+#include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/PoolWork.h"
 #include "platform/widgets/Shell.h"
@@ -45,6 +48,9 @@ TGraphSettingsKeeper::TGraphSettingsKeeper(TServices &services, TShell &shell)
     : QObject(shell.MainWidget()), FServices(services), FShell(shell)
 {
     setObjectName(QLatin1String(KeeperName));
+    if (GlobalVariables)
+        FUnits = GlobalVariables->UnitsOfMeasurement;
+    connect(&TMessageHub::Instance(), &TMessageHub::UnitsChanged, this, [this] { UnitsChanged(); });
 }
 
 TGraphSettingsKeeper::~TGraphSettingsKeeper()
@@ -87,6 +93,43 @@ TGraphMenu &TGraphSettingsKeeper::EnsureOpen(bool channelAxisRead)
 }
 
 // ---- [Channel / Axis] ----
+
+// A typed range is in the unit of the values it spans. The open module converts its own
+// (TGraphModel::TakeModelUnits) and writes them at its close; without it, the settings file
+// and the data model kept the old numbers, and 20-150 km/h came back as 20-150 mph.
+void TGraphSettingsKeeper::UnitsChanged()
+{
+    TGlobalVariables *model = GlobalVariables;
+    if (!model)
+        return;
+    const TUnitsOfMeasurement before = FUnits;
+    const TUnitsOfMeasurement now = model->UnitsOfMeasurement;
+    FUnits = now;
+    if (before.SpeedUnit == now.SpeedUnit && before.DistanceUnit == now.DistanceUnit)
+        return;
+    if (const TGraphMenu *menu = OpenMenu(); menu && menu->HasGraph())
+        return;
+    auto convert = [&](int channelId, TExtraAxis &axis) {
+        const TChannelFacts *facts = FindChannel(channelId);
+        if (!facts || axis.Automatic)
+            return;
+        axis.Minimum = ConvertHeldValue(facts->Unit, axis.Minimum, before, now);
+        axis.Maximum = ConvertHeldValue(facts->Unit, axis.Maximum, before, now);
+    };
+    TGraphModuleData &g = model->GraphModuleData;
+    for (int i = 0; i < FirstUserGraphChannel; ++i)
+        convert(GraphChannelDef(i).ChannelId, g.ExtraAxes[size_t(i)]);
+    convert(g.GraphTypeSetting == 2 ? ChDistance : ChSpeed, g.ChartAxis);
+
+    const QString path = GraphSettingsFilePath();
+    const std::optional<QStringList> lines = ReadConfigLines(path);
+    if (!lines || lines->isEmpty())
+        return;
+    const QStringList converted = ConvertChannelAxisRanges(*lines, before, now);
+    QString error;
+    if (converted != *lines && !WriteConfigLines(path, converted, &error))
+        qCWarning(lcGraphSettings) << "graph settings not taken to the new units:" << path << error;
+}
 
 void TGraphSettingsKeeper::WriteChannelAxis(QStringList &lines)
 {

@@ -50,11 +50,14 @@ private:
     TGraphMenu &EnsureOpen(bool channelAxisRead = false);
     // The data model's channel settings onto the open module's windows.
     void ApplyChannelAxis(TGraphMenu &menu);
+    // A unit chosen while the module holds no model: the typed ranges go along.
+    void UnitsChanged();
 
     TServices &FServices;
     TShell &FShell;
     bool FReadingFile = false;
     bool FChannelAxisRead = false; // while EnsureOpen(true) opens the module
+    TUnitsOfMeasurement FUnits;    // the units of the last change seen
 };
 
 void InstallGraphSections(TServices &services, TShell &shell);

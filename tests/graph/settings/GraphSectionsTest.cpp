@@ -213,6 +213,58 @@ TEST_F(GraphSectionsTest, VersionOneVelocitySwitchesTheSpeedAxisToAutoscale)
     EXPECT_EQ(Model->StandardChannel.Speed.GetRunColour(2), 0xFF0000u);
 }
 
+// A unit chosen while the graph is closed takes the file's typed ranges along, by the kind of
+// the values each axis spans: the left axis spans distances in a distance-against-time chart.
+// Automatic axes, axes of channels no unit governs, titles, a first-version Velocity record
+// (no range) and the other sections keep their text.
+TEST_F(GraphSectionsTest, TypedRangesOfTheFileFollowAUnitChange)
+{
+    const QStringList before = {
+        QStringLiteral("hcf 4.2.3.14.3.1"),
+        QString(),
+        QStringLiteral("[Channel / Axis]"),
+        QStringLiteral("Chart - {3 3 3 3 2 0 0}"),
+        QStringLiteral("Extra Axis 2 - {360 0 0 0 0 0 -1 ()}"),
+        QStringLiteral("Extra Axis 3 - {300 -30.48 0 0 0 0 -1 (Height (m))}"),
+        QStringLiteral("Extra Axis 16 - {500 0 0 0 0 -1 -1 ()}"),
+        QStringLiteral("Velocity - {-1 -1 0 clRed clBlue clLime clAqua 0 0 1000}"),
+        QStringLiteral("Vert Velocity - {0 5 0 clRed clBlue clLime clAqua}"),
+        QString(),
+        QStringLiteral("[Advanced Graph]"),
+        QStringLiteral("Margin - {3 3 3 3}"),
+    };
+    TUnitsOfMeasurement metres, feet;
+    feet.DistanceUnit = DistanceFeet;
+    const QStringList after = ConvertChannelAxisRanges(before, metres, feet);
+    ASSERT_EQ(after.size(), before.size());
+    for (int i : {0, 1, 2, 3, 4, 6, 8, 9, 10, 11})
+        EXPECT_EQ(after[i], before[i]) << i;
+
+    QString message;
+    TSpeedAxis speed{};
+    ASSERT_EQ(ReadChannelAxisRecords(after, 2, *Model, &speed, message), TGraphSectionRead::Read);
+    const TExtraAxis &height = Model->GraphModuleData.ExtraAxes[3];
+    EXPECT_NEAR(height.Maximum, 300.0 / 0.3048, 1e-9);
+    EXPECT_NEAR(height.Minimum, -100.0, 1e-9);
+    EXPECT_EQ(height.Title, QStringLiteral("Height (m)"));
+    EXPECT_FALSE(speed.Automatic);
+    EXPECT_NEAR(speed.Maximum, 1000.0 / 0.3048, 1e-9);
+    EXPECT_EQ(speed.Minimum, 0.0);
+
+    // Back again: the numbers first written.
+    ASSERT_EQ(ReadChannelAxisRecords(ConvertChannelAxisRanges(after, feet, metres), 2, *Model,
+                                     &speed, message),
+              TGraphSectionRead::Read);
+    EXPECT_NEAR(Model->GraphModuleData.ExtraAxes[3].Maximum, 300.0, 1e-9);
+    EXPECT_NEAR(speed.Maximum, 1000.0, 1e-9);
+
+    const QStringList first = {QStringLiteral("[Channel / Axis]"),
+                               QStringLiteral("Velocity - {-1 -1 0 clRed clBlue clLime clAqua}")};
+    TUnitsOfMeasurement mph;
+    mph.SpeedUnit = SpeedMph;
+    EXPECT_EQ(ConvertChannelAxisRanges(first, metres, mph), first);
+}
+
 TEST_F(GraphSectionsTest, AValueThatDoesNotConvertStopsTheReadingAndKeepsWhatCameBefore)
 {
     Model->StandardChannel.Heading.SetSmoothing(0);

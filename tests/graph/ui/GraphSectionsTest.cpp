@@ -760,3 +760,74 @@ TEST_F(GraphSectionsUi, AFilesGraphTypeHoldsWhenTheGraphHasNoMainRunYet)
     EXPECT_TRUE(saved->contains(QStringLiteral("Chart - {3 3 3 3 1 0 0}")))
         << saved->join('|').toStdString();
 }
+
+// A typed axis range is in the unit of the values it spans. Changed while the graph is open,
+// the unit takes the range along; changed while it is closed, the settings file kept the old
+// numbers, and 20-150 km/h came back as 20-150 mph (or 0-100 mph as 0-100 km/h, cutting the
+// trace off). Automatic axes and ranges of channels no unit governs keep their numbers.
+TEST_F(GraphSectionsUi, ATypedAxisRangeFollowsAUnitChangedWhileTheGraphIsClosed)
+{
+    const QString path = WriteRun("main.kvo", 200, 10.0, 60.0);
+    constexpr int Distance = 16, Heading = 2;
+    const struct {
+        const char *Name;
+        bool Speed; // else distance
+        int Unit, Back;
+        double Factor; // new number per old number
+    } cases[] = {
+        {"km/h to mph", true, SpeedMph, SpeedKmh, 1.0 / 1.609344},
+        {"km/h to knots", true, SpeedKnots, SpeedKmh, 1.0 / 1.852},
+        {"metres to feet", false, DistanceFeet, DistanceMetres, 1.0 / 0.3048},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(path, 1);
+        Graph().SpeedAxis = TSpeedAxis{150.0, 20.0, false};
+        TGraphChannelInfo &distance = Graph().ChannelInfos[Distance];
+        distance.AxisAutomatic = false;
+        distance.AxisMinimum = 100.0;
+        distance.AxisMaximum = 500.0;
+        TGraphChannelInfo &heading = Graph().ChannelInfos[Heading];
+        heading.AxisAutomatic = false;
+        heading.AxisMinimum = 0.0;
+        heading.AxisMaximum = 360.0;
+        Menu().Close();
+        Settle();
+
+        auto unit = [&](int u) {
+            if (c.Speed)
+                FMain->SetSpeedUnitFromMenu(u);
+            else
+                FMain->SetDistanceUnitFromMenu(u);
+            Settle();
+        };
+        unit(c.Unit);
+        OpenGraph();
+        Load(path, 1);
+        const TSpeedAxis speed = Graph().SpeedAxis;
+        const TGraphChannelInfo shownDistance = Graph().ChannelInfos[Distance];
+        const TGraphChannelInfo shownHeading = Graph().ChannelInfos[Heading];
+        Menu().Close();
+        Settle();
+        unit(c.Back);
+
+        const double speedFactor = c.Speed ? c.Factor : 1.0;
+        const double distanceFactor = c.Speed ? 1.0 : c.Factor;
+        EXPECT_FALSE(speed.Automatic);
+        EXPECT_NEAR(speed.Minimum, 20.0 * speedFactor, 1e-9);
+        EXPECT_NEAR(speed.Maximum, 150.0 * speedFactor, 1e-9);
+        EXPECT_FALSE(shownDistance.AxisAutomatic);
+        EXPECT_NEAR(shownDistance.AxisMinimum, 100.0 * distanceFactor, 1e-9);
+        EXPECT_NEAR(shownDistance.AxisMaximum, 500.0 * distanceFactor, 1e-9);
+        EXPECT_EQ(shownHeading.AxisMaximum, 360.0);
+
+        // Changed back while closed: the numbers first typed.
+        OpenGraph();
+        Load(path, 1);
+        EXPECT_NEAR(Graph().SpeedAxis.Maximum, 150.0, 1e-9);
+        EXPECT_NEAR(Graph().ChannelInfos[Distance].AxisMaximum, 500.0, 1e-9);
+        Menu().Close();
+        Settle();
+    }
+}
