@@ -299,6 +299,10 @@ void WriteLoggerOptions(const TSetupAccess &s, QStringList &lines)
             }
         }
         lines << op.Line();
+        // The SX/SL layout keeps a speed output's ends in the user's speed unit, which its
+        // record does not say; read under another unit they would set another gain.
+        if (IsSXSLUnitType(type.UnitType) && s.Units)
+            lines << TRecordLine(QStringLiteral("OP Speed Unit")).Int(s.Units->SpeedUnit).Line();
     }
 
     if (!dx3)
@@ -587,12 +591,41 @@ bool SavedFromTheOtherKind(const QString &text, int version, bool connectedSXSL)
     return false;
 }
 
+// The speed unit a file's SX/SL output ends were saved in, when the file names it; a file
+// that does not (older, or from another program) holds them in the unit of the day.
+std::optional<uint8_t> SavedSpeedUnit(const QString &text)
+{
+    TRecordReader reader(text);
+    QStringList values;
+    while (std::optional<QString> record = reader.Next()) {
+        if (record->trimmed().isEmpty())
+            break;
+        if (!SplitRecord(QStringLiteral("op speed unit - {"), *record, values))
+            continue;
+        const std::optional<qint64> unit =
+            values.size() == 1 ? RecordInt(values[0]) : std::optional<qint64>();
+        if (unit && *unit >= SpeedMph && *unit <= SpeedKnots)
+            return uint8_t(*unit);
+        qCWarning(lcLoggerOptions) << "speed unit record" << record->trimmed()
+                                   << "not understood: output ends loaded as saved";
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> ReadOutputs(const TSetupAccess &s, const QStringList &values, bool sxsl,
-                                   bool dx3)
+                                   bool dx3, std::optional<uint8_t> savedSpeedUnit)
 {
     TReader r(values);
     TSetupTabInfo &tab = s.Info->FSetupTabInfo;
     if (sxsl) {
+        auto speed = [&](double v) {
+            if (!savedSpeedUnit || !s.Units)
+                return v;
+            TUnitsOfMeasurement saved;
+            saved.SetSpeedUnit(*savedSpeedUnit);
+            return s.Units->KmhToSpeed(saved.SpeedToKmh(v));
+        };
         for (TOP_ConfigFrequency *f : {&tab.FFrequencyOutput1, &tab.FFrequencyOutput2}) {
             const auto ppm = r.Real(), maxF = r.Real(), div = r.Real(), scale = r.Real(),
                        maxS = r.Real(), minS = r.Real();
@@ -612,8 +645,8 @@ std::optional<QString> ReadOutputs(const TSetupAccess &s, const QStringList &val
             const auto source = r.Int();
             if (!v5 || !v0 || !source)
                 return r.Bad;
-            a->SetValueAt5V(float(*v5));
-            a->SetValueAt0V(float(*v0));
+            a->SetValueAt5V(float(*source == 0 ? speed(*v5) : *v5));
+            a->SetValueAt0V(float(*source == 0 ? speed(*v0) : *v0));
             a->SetSource(uint32_t(*source));
         }
         return std::nullopt;
@@ -840,7 +873,7 @@ QString ReadLoggerOptions(const TSetupAccess &s, const QStringList &fileLines,
                 message = ConfigText("IDS_OUTPUTTYPE_ERR");
                 break;
             }
-            bad = ReadOutputs(s, values, sxsl, dx3);
+            bad = ReadOutputs(s, values, sxsl, dx3, SavedSpeedUnit(text));
         } else if (dx3 && SplitRecord(QStringLiteral("internal ad - {"), *record, values)) {
             bad = ReadInternalInputs(s, values, taken);
         } else if (dx3 && SplitRecord(QStringLiteral("internal vci - {"), *record, values)) {

@@ -564,6 +564,50 @@ TEST_F(LoggerOptionsTest, AnalogueOutputValuesTravelInKnotsAndMetres)
     EXPECT_NEAR(loaded.FSetupTabInfo.FAnalogueOutput2.FValueAt0V, 3.048f, 1e-5);
 }
 
+// The SX/SL outputs record keeps a speed-source analogue output's ends in the unit the user
+// had: read under another unit they would set another gain. The file names that unit, and a
+// file without it (older, or from another program) loads its numbers as they stand.
+TEST_F(LoggerOptionsTest, SXSLAnalogueOutputSpeedsKeepTheirSpeedAcrossAUnitChange)
+{
+    Type.UnitType = 36;
+    struct TCase {
+        const char *Name;
+        uint8_t SavedIn, LoadedIn;
+        bool DropUnitRecord;
+        float At5V, At0V; // output 1, speed
+        float Accel5V;    // output 2, source 3: never a speed
+    } const cases[] = {
+        {"mph to km/h", SpeedMph, SpeedKmh, false, 160.9344f, 32.18688f, 1.5f},
+        {"km/h to knots", SpeedKmh, SpeedKnots, false, 53.99568f, 10.79914f, 1.5f},
+        {"same unit", SpeedMph, SpeedMph, false, 100.0f, 20.0f, 1.5f},
+        {"file without the unit", SpeedMph, SpeedKmh, true, 100.0f, 20.0f, 1.5f},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Units.SetSpeedUnit(c.SavedIn);
+        Info.FSetupTabInfo.FAnalogueOutput1 = {100.0f, 20.0f, 0, 0};
+        Info.FSetupTabInfo.FAnalogueOutput2 = {1.5f, -1.5f, 3, 0};
+        QStringList lines = Saved();
+        if (c.DropUnitRecord)
+            ASSERT_EQ(lines.removeIf([](const QString &l) { return l.startsWith("OP Speed"); }), 1);
+        Units.SetSpeedUnit(c.LoadedIn);
+        TDAXO_Info loaded;
+        EXPECT_EQ(Load(loaded, lines), QString());
+        const TSetupTabInfo &b = loaded.FSetupTabInfo;
+        EXPECT_NEAR(b.FAnalogueOutput1.FValueAt5V, c.At5V, 1e-3);
+        EXPECT_NEAR(b.FAnalogueOutput1.FValueAt0V, c.At0V, 1e-4);
+        EXPECT_FLOAT_EQ(b.FAnalogueOutput2.FValueAt5V, c.Accel5V);
+        EXPECT_FLOAT_EQ(b.FAnalogueOutput2.FValueAt0V, -c.Accel5V);
+    }
+    // The outputs record itself keeps its layout: twenty values, the ends as the model holds them.
+    Units.SetSpeedUnit(SpeedMph);
+    QStringList op;
+    ASSERT_TRUE(SplitRecord(QStringLiteral("op config - {"),
+                            Saved().filter(QStringLiteral("OP Config")).value(0), op));
+    ASSERT_EQ(op.size(), 20);
+    EXPECT_EQ(op[14], QStringLiteral("100"));
+}
+
 TEST_F(LoggerOptionsTest, ShortAndBadRecordsStopWhereTheyAre)
 {
     TDAXO_Info loaded;
