@@ -89,6 +89,14 @@ QString TargetNumberText(float value)
     return PadNumber(QString::fromLatin1(buf, int(result.ptr - buf)), 5).left(5);
 }
 
+float TargetNumberHeld(float value)
+{
+    const QByteArray text = TargetNumberText(value).toLatin1();
+    const std::optional<double> held =
+        ParseDouble(std::string_view(text.constData(), size_t(text.size())), '.');
+    return held ? float(*held) : value;
+}
+
 QByteArray GateCoordinateBytes(double minutes)
 {
     const double scaled = std::round(minutes * 100000.0);

@@ -112,6 +112,9 @@ QString PadNumber(const QString &text, int width);
 // notation, zero-padded after any sign and cut, never rounded ("000.5", "12.34", "0.000");
 // a float that fits reads back from them as the same float (1.9 as "001.9").
 QString TargetNumberText(float value);
+// The number the module makes of those five characters, which its target graph compares
+// against: 12.345 is held as 12.34.
+float TargetNumberHeld(float value);
 
 // The gate line bytes: coordinate x 100000 rounded half away from zero, 32-bit, least
 // significant byte first (negative coordinates keep their magnitude through a round trip).

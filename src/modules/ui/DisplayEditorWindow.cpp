@@ -349,8 +349,8 @@ void TDisplayEditorWindow::ShowSettings(bool reset)
         FLapGrid->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
         FLapGrid->setItem(r, 1, new QTableWidgetItem(FormatFixed(FInfo.LapTimes[size_t(r)], 2)));
     }
-    FTargetValue->setText(FormatGeneral(FInfo.Target.Value, 7));
-    FTargetMin->setText(FormatGeneral(FInfo.Target.Min, 7));
+    FTargetValue->setText(FormatGeneral(TargetNumberHeld(FInfo.Target.Value), 7));
+    FTargetMin->setText(FormatGeneral(TargetNumberHeld(FInfo.Target.Min), 7));
     FBrightness->setValue(FInfo.Brightness.Value);
     FContrast->setValue(FInfo.Contrast.Value);
     (FInfo.SplitTime.Value == 255 ? FSplitOn : FSplitOff)->setChecked(true);
@@ -427,7 +427,10 @@ void TDisplayEditorWindow::TargetNumberClicked(int which)
         Notifier().ShowError(T("IDS_INPUTERROR"));
         return;
     }
-    shown->setText(*text);
+    // The module keeps five characters of the number: show what it will compare against, not
+    // the longer text typed.
+    shown->setText(
+        FormatGeneral(TargetNumberHeld(which == 0 ? FInfo.Target.Value : FInfo.Target.Min), 7));
     Changed();
 }
 

@@ -54,6 +54,7 @@ public:
     QAction *ApplyItem() const { return FApply; }
     QPushButton *Indicator(int indicator) const { return FIndicators[size_t(indicator)]; }
     QPushButton *TargetValue() const { return FTargetValue; }
+    QPushButton *TargetMin() const { return FTargetMin; }
     QLineEdit *AccelStart() const { return FAccelStart; }
     QLineEdit *AccelEnd() const { return FAccelEnd; }
     QLineEdit *AccelDistance() const { return FAccelDistance; }

@@ -68,6 +68,36 @@ TEST_F(DisplayEditorWindowTest, ReadEditApplyReachesTheModule)
     EXPECT_EQ(Module.Writes().size(), 2);
 }
 
+// The module holds five characters of a target: the editor shows the number they make, not
+// the longer one typed, so what the user reads is what the display compares against.
+TEST_F(DisplayEditorWindowTest, ATargetShowsTheNumberTheModuleHolds)
+{
+    const struct {
+        const char *Typed;
+        const char *Sent;
+        const char *Shown;
+    } cases[] = {
+        {"-0.0456", "-0.04", "-0.04"}, {"12.345", "12.34", "12.34"}, {"1234.56", "1234.", "1234"},
+        {"-1.5", "-01.5", "-1.5"},     {"0.5", "000.5", "0.5"},
+    };
+    for (int which : {0, 1}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << which << " " << c.Typed);
+            TDisplayEditorWindow window(Info, Messenger, Sections, true);
+            ASSERT_TRUE(window.ReadModule());
+            QPushButton *shown = which == 0 ? window.TargetValue() : window.TargetMin();
+            window.AskNumber = [&c](const QString &) {
+                return std::optional<QString>(QString::fromLatin1(c.Typed));
+            };
+            shown->click();
+            EXPECT_EQ(shown->text(), QLatin1String(c.Shown));
+            window.ApplyClicked();
+            EXPECT_EQ(Module.Committed(which == 0 ? 374 : 369, 5), QByteArray(c.Sent));
+            EXPECT_EQ(shown->text(), QLatin1String(c.Shown));
+        }
+    }
+}
+
 TEST_F(DisplayEditorWindowTest, AWrongTestEntryIsRefusedAndApplySaysSo)
 {
     TDisplayEditorWindow window(Info, Messenger, Sections, true);
