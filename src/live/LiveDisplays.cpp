@@ -50,9 +50,15 @@ namespace
 QString Position(double minutes, QChar decimal, const QString &hemisphere)
 {
     const double a = std::fabs(minutes);
-    const int degrees = int(std::trunc(a / 60));
-    return QString::number(degrees) + QChar(DegreeMark) +
-           PictureText(a - 60.0 * degrees, 2, 6, decimal) + hemisphere;
+    int degrees = int(std::trunc(a / 60));
+    QString rest = PictureText(a - 60.0 * degrees, 2, 6, decimal);
+    // Minutes a hair under a whole degree round up to 60 in six decimals: they are the next
+    // degree's 0, or the text would read 51 degrees 60 minutes.
+    if (rest.startsWith(QLatin1String("60"))) {
+        ++degrees;
+        rest = PictureText(std::max(0.0, a - 60.0 * degrees), 2, 6, decimal);
+    }
+    return QString::number(degrees) + QChar(DegreeMark) + rest + hemisphere;
 }
 
 // The picture text of a number, with fewer decimals when it is longer than `cells`: the value

@@ -32,6 +32,10 @@ TEST(MatrixText, FormatsByCode)
         {2, 0, QStringLiteral("0") + deg + QStringLiteral("00.000000 N")},
         {3, 0, QStringLiteral("0") + deg + QStringLiteral("00.000000 E")},
         {3, 61.25, QStringLiteral("1") + deg + QStringLiteral("01.250000 W")},
+        // Minutes a hair under a whole degree round up into the next degree, not to 60.
+        {2, 3119.99999996, QStringLiteral("52") + deg + QStringLiteral("00.000000 N")},
+        {3, -10799.9999999996, QStringLiteral("180") + deg + QStringLiteral("00.000000 E")},
+        {2, 3119.9999994, QStringLiteral("51") + deg + QStringLiteral("59.999999 N")},
         {4, 5.25, QStringLiteral("005.3")},
         {4, -5.25, QStringLiteral("-005.3")},
         {5, 12.34, QStringLiteral("012.3") + deg},
