@@ -884,6 +884,10 @@ int TGraphModel::SampleIndexAt(int runNumber, double x) const
     if (GraphType == 1)
         return run->DistanceValues ? SampleIndexAtDistance(*run, x) : run->SampleCount;
     const double rate = Model.FileData.GetLogRate(runNumber);
+    // Runs' times are sums of their periods, so the same instant can be a few units in the
+    // last place apart in two runs (0.1 added eight times is below 0.05 added sixteen times):
+    // a sample that close to x is the sample at x, or a compare run is read one sample early.
+    const double atX = x + 1e-9 * std::max(1.0, std::fabs(x));
     if (run->SearchTime && run->TimeValues) {
         const std::span<const double> t = *run->TimeValues;
         const int n = std::min(run->SampleCount, static_cast<int>(t.size()));
@@ -892,13 +896,13 @@ int TGraphModel::SampleIndexAt(int runNumber, double x) const
         // Beyond the last sample by as much as the rate's guess would be: past the run.
         if (std::nearbyint((x - t[static_cast<size_t>(n - 1)]) * rate) >= 1.0)
             return run->SampleCount;
-        return static_cast<int>(std::upper_bound(t.begin(), t.begin() + n, x) - t.begin()) - 1;
+        return static_cast<int>(std::upper_bound(t.begin(), t.begin() + n, atX) - t.begin()) - 1;
     }
     const double scaled = rate * x;
     if (scaled > static_cast<double>(std::numeric_limits<int>::max()))
         return run->SampleCount;
     const int i = static_cast<int>(RoundHalfEven(scaled));
-    if (i < run->SampleCount && run->Time(i) > x)
+    if (i < run->SampleCount && run->Time(i) > atX)
         return i - 1;
     return i;
 }

@@ -103,7 +103,24 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"faster append, across the join", 0, 10.0, FasterAppend, {}, 3.93, 39},
         LookupCase{"faster append, between two samples", 0, 10.0, FasterAppend, {}, 5.02, 61},
         LookupCase{"faster append, near the last sample", 0, 10.0, FasterAppend, {}, 5.92, 79},
-        LookupCase{"slower append, before the run", 0, 20.0, SlowerAppend, {}, -0.5, -1}),
+        LookupCase{"slower append, before the run", 0, 20.0, SlowerAppend, {}, -0.5, -1},
+        // Another run's time for the same instant can lie a rounding error below this run's
+        // sample (0.1 added eight times is 0.7999999999999999, 0.05 added sixteen times
+        // 0.8000000000000002): that is the sample at x, not the one before it.
+        LookupCase{"time, a rounding error before a sample",
+                   0,
+                   20.0,
+                   Seq(200, 0.0, 0.05),
+                   {},
+                   std::nextafter(0.8, 0.0),
+                   16},
+        LookupCase{"slower append, a rounding error before a sample",
+                   0,
+                   20.0,
+                   SlowerAppend,
+                   {},
+                   std::nextafter(SlowerAppend[45], 0.0),
+                   45}),
     [](const auto &info) {
         std::string n = info.param.Name;
         for (char &ch : n)
@@ -260,6 +277,39 @@ TEST_F(CursorCellsTest, CompareRunsAreReadAtTheSameTimeNotTheSameSample)
     const TRunCursorCells c = Graph->CursorCells(2, 12.375);
     EXPECT_EQ(c.Sample, 123);
     EXPECT_EQ(c.Speed, "123.75");
+}
+
+TEST_F(CursorCellsTest, CompareRunAtAnotherRateIsReadAtTheMainRunsSampleTime)
+{
+    // Run times as a file's load makes them: each the one before plus the period.
+    auto summed = [](int n, double rate) {
+        std::vector<double> t(static_cast<size_t>(n));
+        for (size_t i = 1; i < t.size(); ++i)
+            t[i] = t[i - 1] + 1.0 / rate;
+        return t;
+    };
+    THandRun main;
+    main.Rate = 10.0;
+    main.Time = summed(100, 10.0);
+    main.Speed = Seq(100, 0.0, 1.0);
+    Add(1, main);
+    THandRun compare;
+    compare.Rate = 20.0;
+    compare.Time = summed(200, 20.0);
+    compare.Speed = Seq(200, 0.0, 0.5);
+    // Satellites are not interpolated: the cell shows the sample's own count.
+    std::vector<double> sats(200);
+    for (size_t i = 0; i < sats.size(); ++i)
+        sats[i] = static_cast<double>(i % 10);
+    compare.Channels[ChSatellites] = sats;
+    Add(2, compare);
+    for (int k = 0; k < 100; ++k) {
+        const double x = main.Time[static_cast<size_t>(k)];
+        EXPECT_EQ(Graph->SampleIndexAt(2, x), 2 * k) << "main sample " << k;
+        const TRunCursorCells c = Graph->CursorCells(2, x);
+        EXPECT_EQ(c.Values[SatsChannel], QString::number(2 * k % 10)) << "main sample " << k;
+        EXPECT_EQ(c.Speed, QStringLiteral("%1.00").arg(k)) << "main sample " << k;
+    }
 }
 
 // ---- Series building and smoothing ----

@@ -57,9 +57,10 @@ TEST_F(GraphUnderTest, CursorStepsByKeysKeepGridAndMapInStepWithTheModel)
     EXPECT_NEAR(chart->CursorX(), 7.0, 1e-9);
     EXPECT_EQ(grid->Cell(2, 2), "7.00");
     // The compare run at 5 Hz is read at the same time, not the same sample.
+    // Its sample at 7 s, whose summed time may lie a rounding error past the main run's.
     const int b = g.SampleIndexAt(2, chart->CursorX());
-    EXPECT_NEAR(g.Run(2)->Time(b), 7.0, 0.2 + 1e-9);
-    EXPECT_LE(g.Run(2)->Time(b), chart->CursorX());
+    EXPECT_EQ(b, 35);
+    EXPECT_NEAR(g.Run(2)->Time(b), 7.0, 1e-9);
     EXPECT_GT(g.Run(2)->Time(b + 1), chart->CursorX());
 
     Key(keys, Qt::Key_Right, Qt::ShiftModifier);
