@@ -881,13 +881,14 @@ int TGraphModel::SampleIndexAt(int runNumber, double x) const
     const TRunData *run = Run(runNumber);
     if (!run || std::isnan(x))
         return run ? run->SampleCount : 0;
-    if (GraphType == 1)
-        return run->DistanceValues ? SampleIndexAtDistance(*run, x) : run->SampleCount;
-    const double rate = Model.FileData.GetLogRate(runNumber);
     // Runs' times are sums of their periods, so the same instant can be a few units in the
-    // last place apart in two runs (0.1 added eight times is below 0.05 added sixteen times):
-    // a sample that close to x is the sample at x, or a compare run is read one sample early.
+    // last place apart in two runs (0.1 added eight times is below 0.05 added sixteen times),
+    // and a cut or a unit change works a place out again by a subtraction or a scale: a sample
+    // that close to x is the sample at x, or it is read one sample early.
     const double atX = x + 1e-9 * std::max(1.0, std::fabs(x));
+    if (GraphType == 1)
+        return run->DistanceValues ? SampleIndexAtDistance(*run, atX) : run->SampleCount;
+    const double rate = Model.FileData.GetLogRate(runNumber);
     if (run->SearchTime && run->TimeValues) {
         const std::span<const double> t = *run->TimeValues;
         const int n = std::min(run->SampleCount, static_cast<int>(t.size()));
@@ -922,17 +923,6 @@ int TGraphModel::SampleOnX(int runNumber, double x) const
         return -1;
     const int b = std::min(SampleIndexAt(runNumber, x), run->SampleCount - 1);
     return b >= 0 && TraceXAt(runNumber, b) == x ? b : -1;
-}
-
-double TGraphModel::OnNearSample(int runNumber, double x) const
-{
-    const int b = SampleIndexAt(runNumber, x);
-    for (int k : {b, b + 1}) {
-        const double onSample = TraceXAt(runNumber, k);
-        if (std::fabs(onSample - x) <= 1e-9 * std::max(1.0, std::fabs(x)))
-            return onSample;
-    }
-    return x;
 }
 
 std::optional<int> TGraphModel::MainRunSampleOf(int workingSample) const

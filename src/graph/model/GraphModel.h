@@ -411,10 +411,6 @@ public:
     // last sample's. A place kept on a sample stays on it when the x is converted (another
     // unit), whatever the rounding of the converted number.
     int SampleOnX(int run, double x) const;
-    // x, or the trace x of the run's sample within rounding of it: a cut works the run time and
-    // distance out again by a subtraction, and a sample can then stand a hair past a place that
-    // was its own.
-    double OnNearSample(int run, double x) const;
     // The main run's sample holding a sample of the working copy (the report generator and the
     // replays count those): beyond a main run read from a file, its nearest end; outside a
     // report section graphed as the main run, nullopt. Both give nullopt while the working copy

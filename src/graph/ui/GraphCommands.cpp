@@ -43,7 +43,6 @@
 
 #include <cmath>
 #include <optional>
-#include <utility>
 
 Q_LOGGING_CATEGORY(lcGraphCommands, "graph.commands")
 
@@ -546,9 +545,8 @@ void TGraphCommands::RunsChanged(int cursorSample)
     FMenu.ShowCursorValues();
     // The main window's run time is the working copy's, which a cut of the main run shortens.
     FMenu.Shell().ShowRunTimeLabel();
-    // The band keeps its x, where other samples now stand.
-    FBandStart = g.OnNearSample(1, FBandStart);
-    FBandEnd = g.OnNearSample(1, FBandEnd);
+    // The band keeps its x, where other samples now stand (a cut's subtraction can put one a
+    // hair past it, which the lookup takes as the sample there).
     MeasureAgainOverBand();
 }
 
@@ -809,24 +807,12 @@ void TGraphCommands::CursorMoved(double x)
         SetBand(true, FBandStart, x);
 }
 
-void TGraphCommands::UnitsChanging()
-{
-    const TGraphModel &g = FMenu.Graph();
-    FBandStartSample = g.SampleOnX(1, FBandStart);
-    FBandEndSample = g.SampleOnX(1, FBandEnd);
-}
-
 void TGraphCommands::UnitsChanged(double xScale)
 {
-    // The scaled x of a sample can fall a hair short of that sample's converted x and be read
-    // on the sample before.
-    const TGraphModel &g = FMenu.Graph();
-    auto converted = [&](double x, int sample) {
-        const double onSample = sample >= 0 ? g.TraceXAt(1, sample) : NaN;
-        return std::isnan(onSample) ? x * xScale : onSample;
-    };
-    FBandStart = converted(FBandStart, std::exchange(FBandStartSample, -1));
-    FBandEnd = converted(FBandEnd, std::exchange(FBandEndSample, -1));
+    // The scaled x of a sample can fall a hair short of that sample's converted x: the lookup
+    // takes a place that close as the sample's own.
+    FBandStart *= xScale;
+    FBandEnd *= xScale;
     // The results hold the values of the old units: measured again over the same stretch.
     MeasureAgainOverBand();
 }

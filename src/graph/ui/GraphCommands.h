@@ -34,9 +34,6 @@ public:
     void RunAdded(int slot);
     // Every cursor refresh: a measure band under way ends at the cursor.
     void CursorMoved(double x);
-    // Before the runs are added again in other units: which main-run samples the measure
-    // band's ends stand on.
-    void UnitsChanging();
     // The runs were added again in other units, the bottom axis's values multiplied by
     // `xScale`: the measure band stays on its stretch (an end on a main-run sample on that
     // sample) and open results are measured again (closed, with the band off, when a loaded
@@ -135,8 +132,5 @@ private:
     QPointer<QCPItemRect> FBand;
     double FBandStart = 0.0;
     double FBandEnd = 0.0;
-    // The main-run samples the band's ends stood on before a change of unit; -1 between two.
-    int FBandStartSample = -1;
-    int FBandEndSample = -1;
     TRunMeasures FMeasures{};
 };

@@ -994,8 +994,6 @@ void TGraphMenu::UnitsChanged()
     // A cursor on a main-run sample stays on it, whatever the rounding of the converted x.
     const int cursorSample = main ? FGraph->SampleOnX(1, cursorX) : -1;
     const bool onSample = cursorSample >= 0;
-    if (FCommands)
-        FCommands->UnitsChanging();
     const QCPRange shown = FChart ? FChart->Plot()->xAxis->range() : QCPRange();
     double widest = 0.0;
     for (int r = 1; r <= GraphRunCount; ++r)
