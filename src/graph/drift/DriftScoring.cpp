@@ -159,7 +159,9 @@ void ScoreRun(TDriftScoring &scoring, TGlobalVariables &model, TMathsFunctions &
               const std::function<void(const TSectorEvents &)> &shown)
 {
     scoring.StartPass();
-    const int count = model.FileData.GetSampleCount(0);
+    // The samples scored are the main run's: the working copy may hold a file the report
+    // generator read on its own, of another length.
+    const int count = model.FileData.GetSampleCount(1);
     for (int i = 0; i < count; ++i) {
         const TSectorEvents events = ScoreSample(scoring, model, maths, i);
         if (shown && std::any_of(events.begin(), events.end(),

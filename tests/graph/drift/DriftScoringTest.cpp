@@ -375,3 +375,38 @@ TEST_F(DriftScoringOnModel, ALostFixStandsAtTheLastGoodOne)
         EXPECT_DOUBLE_EQ(r.Duration, c.Count * 0.1);
     }
 }
+
+// Drift Mode scores the main run, whatever file the working copy holds. Once the report
+// generator had read a shorter file into the working copy alone, the pass stopped at that
+// file's length: a sector the run crossed later was left armed and reported as not crossed.
+TEST_F(DriftScoringOnModel, APassCoversTheMainRunWhateverTheWorkingCopyHolds)
+{
+    const struct {
+        const char *Name;
+        int WorkingCopySamples;
+        bool HoldsMainRun;
+    } cases[] = {
+        {"the working copy is the main run", 24, true},
+        {"a shorter file read into the working copy alone", 10, false},
+        {"a longer file read into the working copy alone", 60, false},
+    };
+    Model->SectorTable[0].StartGate = Gate(0, 20);
+    Model->SectorTable[0].EndGate = Gate(-30, -10);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Southward from y = 5, 2 m a sample: start gate at sample 3, end gate at sample 18.
+        std::vector<std::pair<double, double>> xy;
+        for (int i = 0; i < 24; ++i)
+            xy.push_back({10, 5 - 2 * i});
+        PutMainRun(xy);
+        Model->FileData.SetSampleCount(0, c.WorkingCopySamples);
+        Model->FileData.WorkingCopyHoldsMainRun = c.HoldsMainRun;
+        Scoring = {};
+        EXPECT_EQ(Pass(), (std::pair{1, 1}));
+        const TSectorResults &r = Scoring.Results[0];
+        EXPECT_EQ(r.State, TSectorResults::Scored);
+        EXPECT_EQ(r.Count, 15u);
+        EXPECT_DOUBLE_EQ(r.AverageSpeed, 60);
+    }
+    Model->FileData.WorkingCopyHoldsMainRun = true;
+}
