@@ -276,8 +276,24 @@ bool TCustomGraphModel::SetSmoothing(int axis, const QString &text)
     return true;
 }
 
-TCustomPlot TCustomGraphModel::Build() const
+void TCustomGraphModel::RefreshTitles()
 {
+    const std::vector<TCustomChannelEntry> list = ChannelList();
+    for (TCustomAxisData &axis : Axes) {
+        if (axis.ChannelId < 0)
+            continue;
+        const auto entry =
+            std::find_if(list.begin(), list.end(), [&](const TCustomChannelEntry &e) {
+                return e.ChannelId == axis.ChannelId;
+            });
+        if (entry != list.end())
+            axis.Title = entry->Text;
+    }
+}
+
+TCustomPlot TCustomGraphModel::Build()
+{
+    RefreshTitles();
     TCustomPlot plot;
     const TCustomAxisData &x = Axes[CustomXAxis];
     if (x.ChannelId < 0)

@@ -66,8 +66,14 @@ public:
     // A whole number 0..999 becomes the axis's smoothing; anything else is refused (false) and
     // the axis keeps its value.
     bool SetSmoothing(int axis, const QString &text);
-    // The traces of the axes that have a channel, smoothed, one point per sample of the main run.
-    TCustomPlot Build() const;
+    // Each chosen axis's title worked out again, by its channel, from the list as it reads now.
+    // The runs loaded are held in the units chosen now and the main run's extra channels are
+    // those of the file loaded last: a title kept from when the channel was picked would name
+    // another unit or another channel than the numbers plotted under it.
+    void RefreshTitles();
+    // The traces of the axes that have a channel, smoothed, one point per sample of the main run,
+    // under the titles as they read now.
+    TCustomPlot Build();
 
     std::array<TCustomAxisData, CustomYAxisCount + 1> Axes;
 

@@ -146,6 +146,7 @@ void TCustomGraph::BuildMenu()
     }
     // The Y menus are named after their axis' choice when the Y menu opens.
     connect(y, &QMenu::aboutToShow, this, [this] {
+        FLogic.RefreshTitles();
         for (int n = 1; n <= CustomYAxisCount; ++n)
             FAxisMenus[static_cast<size_t>(n)]->setTitle(QString::number(n) +
                                                          QStringLiteral(" - ") +

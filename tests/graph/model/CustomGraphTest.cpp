@@ -137,6 +137,36 @@ TEST_F(CustomGraphTest, OnlyChannelsWithSamplesAreOffered)
     EXPECT_EQ(TextOf(ChTime), QStringLiteral("UTC Time ()"));
 }
 
+TEST_F(CustomGraphTest, TitlesNameTheUnitsAndChannelsPlottedNow)
+{
+    TCustomGraphModel custom(*Model); // X is the speed, picked under km/h
+    ASSERT_TRUE(custom.Choose(1, ChDistance));
+    Model->SetChannelSampleCount(301, 1, 5);
+    Model->CANChannel(301)->SetName(QStringLiteral("Oil T"));
+    Model->CANChannel(301)->SetUnits(QStringLiteral("degC"));
+    ASSERT_TRUE(custom.Choose(2, 301));
+
+    // The runs loaded are converted to mph and feet, and then a file whose first extra channel
+    // is a brake pressure is loaded.
+    const TUnitsOfMeasurement before = Model->UnitsOfMeasurement;
+    Model->UnitsOfMeasurement.SetSpeedUnit(SpeedMph);
+    Model->UnitsOfMeasurement.SetDistanceUnit(DistanceFeet);
+    ConvertLoadedRuns(Model->StandardChannel, Model->FileData, before, Model->UnitsOfMeasurement);
+    Model->CANChannel(301)->SetName(QStringLiteral("Brake P"));
+    Model->CANChannel(301)->SetUnits(QStringLiteral("bar"));
+
+    const TCustomPlot plot = custom.Build();
+    ASSERT_TRUE(plot.Series[0]);
+    EXPECT_NEAR(plot.Series[0]->X[0], 10 / 1.609344, 1e-9) << "plotted in mph";
+    EXPECT_EQ(plot.BottomTitle, QStringLiteral("Speed (mph)"));
+    EXPECT_EQ(plot.LeftTitle, QStringLiteral("Distance (feet)"));
+    ASSERT_TRUE(plot.Series[1]);
+    EXPECT_EQ(plot.Series[1]->Title, QStringLiteral("Brake P (bar)"));
+    // The menus and the range dialog name the axes by these titles too.
+    EXPECT_EQ(custom.Axes[1].Title, QStringLiteral("Distance (feet)"));
+    EXPECT_EQ(custom.Axes[2].Title, QStringLiteral("Brake P (bar)"));
+}
+
 TEST(CustomRange, EachPageIsCheckedAndTheValidPartsApplied)
 {
     const struct {
