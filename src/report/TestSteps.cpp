@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 // ---- Lines ----
 
@@ -319,6 +320,16 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
                                         Data.EndSpeedSeenAbove, KmhToSpeed(0.8), Data.TestVMax)) {
         if (AndSpeedReset(index))
             return false;
+        // A stop counts as at rest on its first sample under 0.8 km/h, which may still be above
+        // a reference speed measured down to rest: that speed is passed by the time the stop is
+        // at rest, a millimetre or so on. Left uncrossed, the stop would have no MFDD at all.
+        if (NearlyZero(c.EndSpeed) && Data.TestStartSpeedKmh != 0.0 &&
+            SpeedToKmh(V(index)) <= 0.8) {
+            for (auto [ref, distance] : {std::pair{Data.MFDDRefSpeed1, &Data.MFDDRefDistance1},
+                                         std::pair{Data.MFDDRefSpeed2, &Data.MFDDRefDistance2}})
+                if (ref > 0.0 && ref <= 0.8 && !*distance)
+                    *distance = DistanceToMetres(Data.TestDistance);
+        }
         lineMFDD();
         Data.EndDistanceExact =
             c.EndSpeed != 0.0

@@ -38,6 +38,10 @@ TEST(BrakeTest, MFDDFromTheEightyAndTenPercentCrossings)
     // At 10 m/s² (3.6 km/h a sample at 10 Hz) from 101.5 km/h, 100 and 99 km/h are both crossed
     // in the step that starts the test at 100: a reference speed crossed there lies that far
     // into the step before the start sample, not at the distance the test started with.
+    // A stop measured down to rest (the lower speed 0, taken as 0.50004 km/h) counts as at rest
+    // on its first sample under 0.8 km/h: by then it has passed that speed too. At 30 km/h a
+    // second (8.33 m/s²) the last moving sample is 0.7 km/h at 10 Hz, and 0.55 after 0.85 at
+    // 100 Hz.
     const struct {
         const char *Name;
         bool Immediate;
@@ -52,6 +56,8 @@ TEST(BrakeTest, MFDDFromTheEightyAndTenPercentCrossings)
          10.0},
         {"99 km/h crossed on the start sample", false, 10, Ramp(101.5, 0, 3.6, 20, 30), 99, 10,
          10.0},
+        {"to rest, 10 Hz", false, 10, Ramp(102.7, 0, 3, 20, 30), 80, 0, 8.33},
+        {"to rest, 100 Hz", false, 100, Ramp(101.05, 0, 0.3, 60, 300), 80, 0, 8.33},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.Name);
