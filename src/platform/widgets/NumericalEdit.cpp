@@ -108,6 +108,10 @@ bool TNumericalEdit::AcceptsCharacterAt(QChar k, const QString &text, int selSta
 
 void TNumericalEdit::PasteFiltered(const QString &pasted)
 {
+    // The edit box's own paste checks for read-only; insert() does not, and a box that only
+    // shows a value must keep it.
+    if (isReadOnly())
+        return;
     // Taken whole or not at all: dropping the refused characters would join the rest into
     // another number ("1234.5" under a comma separator would become "12345").
     QString t = text();

@@ -148,6 +148,7 @@ TEST(NumericalEdit, PasteThatTheFilterWouldAlterIsRefused)
         int caret; // -1: select all
         const char *pasted;
         const char *want;
+        bool readOnly = false;
     } cases[] = {
         {"point under a comma separator", ',', true, "", 0, "1234.5", ""},
         {"decimals where they are off", '.', false, "7", 1, "12.5", "7"},
@@ -157,6 +158,8 @@ TEST(NumericalEdit, PasteThatTheFilterWouldAlterIsRefused)
         {"clean number", '.', true, "", 0, "-12.5", "-12.5"},
         {"clean digits at the caret", ',', true, "7", 1, "12,5", "712,5"},
         {"over a selection holding the separator", '.', true, "1.5", -1, "2.25", "2.25"},
+        // A box that only shows a value (an average being taken) takes nothing.
+        {"clean digits into a read-only box", '.', true, "12", 2, "5", "12", true},
     };
     QClipboard *clipboard = QApplication::clipboard();
     const QString savedClipboard = clipboard->text();
@@ -168,6 +171,7 @@ TEST(NumericalEdit, PasteThatTheFilterWouldAlterIsRefused)
             TNumericalEdit edit;
             edit.SetAllowDecimalSeparator(c.decimals);
             edit.setText(QString::fromLatin1(c.start));
+            edit.setReadOnly(c.readOnly);
             if (c.caret < 0)
                 edit.selectAll();
             else
