@@ -904,9 +904,11 @@ void TProductionTest::SaveClick()
         return;
     }
     QString name = ProductionTest::SheetFileName(UnitType->text(), SerialNumber->text());
-    if (QFileInfo::exists(QDir(folder).filePath(name)) &&
-        Notifier().Ask(Text("IDS_SHEETEXISTS") + kBreak + Text("IDS_OVERWRITE"),
-                       TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes) {
+    // Every name that is taken is asked about, the one the box offers back included: an
+    // earlier sheet is replaced only on a Yes.
+    while (QFileInfo::exists(QDir(folder).filePath(name)) &&
+           Notifier().Ask(Text("IDS_SHEETEXISTS") + kBreak + Text("IDS_OVERWRITE"),
+                          TQuestionButtons::YesNo, TAnswer::No) != TAnswer::Yes) {
         const std::optional<QString> typed =
             InputBox(Text("IDS_SAVERESULTS"), Text("IDS_ENTERFILENAME"), name);
         // Cancelled: the sheet already there stays as it is.

@@ -466,6 +466,37 @@ TEST_F(ProductionTestWindowTest, OlderLoggerPassesEndToEndAndGetsItsSheet)
     EXPECT_FALSE(QFile::exists(Folder + "/elsewhere.txt"));
 }
 
+TEST_F(ProductionTestWindowTest, ATakenNameIsAskedAboutAgainBeforeASheetIsReplaced)
+{
+    Read(0);
+    TFakeDialog dialog(TOutputFamily::Older);
+    auto window = Window(TOutputFamily::Older, dialog);
+    ASSERT_TRUE(QDir().mkpath(Folder + QStringLiteral("/DX/Data")));
+    {
+        QFile earlier(SheetPath());
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier sheet\r\n");
+    }
+    // Declined, then the name the box offers back is taken as it is: still the earlier
+    // unit's sheet, so the question comes again; declined again and the box cancelled.
+    QList<std::optional<QString>> typed = {QStringLiteral("DX_12345.txt"), std::nullopt};
+    Typed = [&typed] { return typed.takeFirst(); };
+    Notes.Answers = {TAnswer::No, TAnswer::No};
+    window->SaveClick();
+    EXPECT_EQ(SheetLines(SheetPath()).value(0), QStringLiteral("earlier sheet"));
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 2);
+    EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Info).isEmpty()) << "nothing saved";
+
+    // A Yes for the same name replaces it.
+    Notes.Notices.clear();
+    typed = {QStringLiteral("DX_12345.txt")};
+    Notes.Answers = {TAnswer::No, TAnswer::Yes};
+    window->SaveClick();
+    EXPECT_EQ(SheetLines(SheetPath()).value(0), QStringLiteral("[INFO]"));
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{QStringLiteral("Calibration Results saved")});
+}
+
 TEST_F(ProductionTestWindowTest, DX3OutputOutsideToleranceFailsAndWritesNoSheet)
 {
     Read(1);
