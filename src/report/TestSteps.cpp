@@ -401,8 +401,12 @@ void TReportEngine::TrackMFDDSpeeds(uint8_t index)
     const uint8_t prev = Prev(index);
     const double now = SpeedToKmh(V(index));
     const double before = SpeedToKmh(V(prev));
+    // A falling step crosses a reference speed it reaches, and also one the sample before sat on
+    // (a start at 100 % of the trigger's speed, a fixed speed the speed held): the speed leaves
+    // it there, and no later step crosses it again. A step along a plateau crosses nothing.
     auto track = [&](double ref, std::optional<double> &distance) {
-        if (Data.TestStartSpeedKmh != 0.0 && ref > 0.0 && !distance && now <= ref && ref < before) {
+        if (Data.TestStartSpeedKmh != 0.0 && ref > 0.0 && !distance && now <= ref &&
+            ref <= before && now < before) {
             const double f = CrossingFraction(now, before, ref);
             const double dm = DistanceToMetres(Data.TestDistance);
             distance = dm - (dm - DistanceToMetres(Data.PrevTestDistance)) * f;

@@ -41,7 +41,9 @@ TEST(BrakeTest, MFDDFromTheEightyAndTenPercentCrossings)
     // A stop measured down to rest (the lower speed 0, taken as 0.50004 km/h) counts as at rest
     // on its first sample under 0.8 km/h: by then it has passed that speed too. At 30 km/h a
     // second (8.33 m/s²) the last moving sample is 0.7 km/h at 10 Hz, and 0.55 after 0.85 at
-    // 100 Hz.
+    // 100 Hz. A reference speed the speed sits on is passed where it leaves it: at a steady
+    // 100 km/h held for half a second after a start at once, 100 is left with the first step
+    // down, and the MFDD from 100 to 10 km/h is the stop's own.
     const struct {
         const char *Name;
         bool Immediate;
@@ -58,6 +60,7 @@ TEST(BrakeTest, MFDDFromTheEightyAndTenPercentCrossings)
          10.0},
         {"to rest, 10 Hz", false, 10, Ramp(102.7, 0, 3, 20, 30), 80, 0, 8.33},
         {"to rest, 100 Hz", false, 100, Ramp(101.05, 0, 0.3, 60, 300), 80, 0, 8.33},
+        {"from the speed it starts at", true, 10, Ramp(100, 0, 3, 5, 30), 100, 10, 8.33},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.Name);
