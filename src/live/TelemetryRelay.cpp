@@ -314,6 +314,10 @@ void TRelayReceiver::Accept()
         handlers.Disconnected = [this, raw] { Forget(raw); };
         raw->SetHandlers(std::move(handlers));
         FPeers.push_back({std::move(socket), {}});
+        // Another logger may be on the new connection.
+        FRate = {};
+        if (TGlobalVariables *model = FComms.Model())
+            model->DAXOType.SteadyLogRate = 0.0;
         if (raw->BytesAvailable() > 0)
             Read(raw);
     }
@@ -359,6 +363,7 @@ void TRelayReceiver::Read(TRelaySocket *socket)
                 continue;
             }
             good = true;
+            NoteRate(s);
             ApplyRelaySample(FComms, s);
             if (SampleDecoded)
                 SampleDecoded();
@@ -376,6 +381,43 @@ void TRelayReceiver::Read(TRelaySocket *socket)
             emit PeerDropped(detail);
             return;
         }
+    }
+}
+
+void TRelayReceiver::NoteRate(const TRelaySample &sample)
+{
+    // The report generator counts its clock at the model's log rate, on this PC as on one with
+    // the logger on its port. Relayed samples come at the logger's rate divided by the sender's
+    // skip count plus one, and the model held whatever an earlier file or logger left there: the
+    // rate is told from the time steps by the rules of the logger's own stream.
+    TGlobalVariables *model = FComms.Model();
+    const bool havePrevious = FRate.HavePrevious;
+    const uint32_t previous = FRate.Previous;
+    FRate.HavePrevious = true;
+    FRate.Previous = sample.TimeHundredths;
+    if (!model || !havePrevious)
+        return;
+    TDAXOType &type = model->DAXOType;
+    constexpr int32_t hundredthsPerDay = 8640000;
+    int32_t step = int32_t(sample.TimeHundredths) - int32_t(previous);
+    if (step < 0 && step + hundredthsPerDay > 0 && step + hundredthsPerDay <= 100)
+        step += hundredthsPerDay;
+    if (step > 0)
+        type.SetLogRate(100 / step);
+    else if (step == 0)
+        type.SetLogRate(20);
+    else
+        type.SetLogRate(0);
+    constexpr int steadySteps = 5;
+    if (step > 0 && step <= 100) {
+        FRate.EqualSteps =
+            step == FRate.SteadyStep ? std::min(FRate.EqualSteps + 1, steadySteps) : 1;
+        FRate.SteadyStep = step;
+        if (FRate.EqualSteps == steadySteps)
+            type.SteadyLogRate = 100.0 / step;
+    } else {
+        FRate.EqualSteps = 0;
+        FRate.SteadyStep = 0;
     }
 }
 

@@ -167,10 +167,19 @@ private:
     void Accept();
     void Read(TRelaySocket *socket);
     void Forget(TRelaySocket *socket);
+    void NoteRate(const TRelaySample &sample);
 
     TComms &FComms;
     std::unique_ptr<TRelayListener> FListener;
     std::vector<TPeer> FPeers;
     qint64 FRejected = 0;
     qint64 FRefused = 0;
+    // The time steps of the relayed samples, which tell their rate as a logger's own stream
+    // tells its rate.
+    struct TRate {
+        bool HavePrevious = false;
+        uint32_t Previous = 0;
+        int EqualSteps = 0;
+        int32_t SteadyStep = 0;
+    } FRate;
 };

@@ -311,6 +311,57 @@ TEST_F(RelayLoopback, ConnectionsOverTheCapAreRefusedAndTheOthersServed)
     EXPECT_EQ(receiver.RefusedConnections(), extra);
 }
 
+// The receiving PC's report generator counts its clock at the model's log rate, as it does for a
+// logger on its own port: that must be the rate the relayed samples arrive at, not what an
+// earlier file or logger left there.
+TEST(RelayReceiver, TheModelTakesTheRateTheRelayedSamplesArriveAt)
+{
+    TBuildNetworkModule module;
+    struct Case {
+        const char *name;
+        double earlierRate; // left by a file loaded or a logger attached before
+        std::vector<uint32_t> times;
+        double logRate;
+        double steadyRate;
+    };
+    auto steps = [](uint32_t first, uint32_t step, int count) {
+        std::vector<uint32_t> times;
+        for (int i = 0; i < count; ++i)
+            times.push_back((first + step * uint32_t(i)) % 8640000u);
+        return times;
+    };
+    const Case cases[] = {
+        {"a 10 Hz logger on a fresh start", 20, steps(4320000, 10, 8), 10, 10},
+        {"a 20 Hz logger with skip count 2 after a 100 Hz file", 100, steps(4320000, 15, 8), 6,
+         100.0 / 15},
+        {"a 10 Hz logger across midnight", 20, steps(8639970, 10, 8), 10, 10},
+        {"too few samples to settle on a rate", 100, steps(4320000, 10, 3), 10, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TComms receiving;
+        TGlobalVariables &model = CreateLiveModel(&receiving);
+        model.DAXOType.SetLogRate(c.earlierRate);
+        model.DAXOType.SteadyLogRate = c.earlierRate;
+        TRelayReceiver receiver{receiving};
+        ASSERT_TRUE(receiver.Listen(QStringLiteral("127.0.0.1"), 0));
+        size_t received = 0;
+        receiver.SampleDecoded = [&] { ++received; };
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, receiver.Port());
+        ASSERT_TRUE(SpinUntil([&] { return receiver.ConnectionCount() == 1; }));
+        QByteArray bytes;
+        for (uint32_t t : c.times)
+            bytes += EncodeRelayPacket({9, t, 300000000, 6000000, 2700});
+        peer.write(bytes);
+        ASSERT_TRUE(SpinUntil([&] { return received == c.times.size(); }));
+        EXPECT_DOUBLE_EQ(model.DAXOType.LogRate, c.logRate);
+        EXPECT_DOUBLE_EQ(model.DAXOType.SteadyLogRate, c.steadyRate);
+        receiver.Close();
+        DestroyGlobalVariables();
+    }
+}
+
 TEST(RelaySender, AConnectionThatFailsIsReportedOnceAndADeliberateCloseNever)
 {
     TBuildNetworkModule module;
