@@ -182,9 +182,7 @@ void TStreamReceiver::Stop()
 
 void TStreamReceiver::ForgetSteadyRate()
 {
-    FModel.DAXOType.SteadyLogRate = 0.0;
-    FEqualSteps = 0;
-    FSteadyStep = 0;
+    FRateSteps.Forget(FModel.DAXOType);
 }
 
 void TStreamReceiver::ReceiveData(const char *data, qsizetype count)
@@ -400,35 +398,12 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     // rate is a whole number of hertz; the derived values take the step as the time it is,
     // so a step of 0.15 s (20 Hz with two packets lost) counts 0.15 s, not 1/6 s.
     const int32_t rawTime = static_cast<int32_t>(field[1]);
-    int32_t step = rawTime - c.PreviousRawTime;
-    // The time of day starts again at UTC midnight: the step across it is a regular one, and
-    // counted as a gap it lost that sample's distance for good.
-    constexpr int32_t hundredthsPerDay = 8640000;
-    if (step < 0 && step + hundredthsPerDay > 0 && step + hundredthsPerDay <= 100)
-        step += hundredthsPerDay;
+    const int32_t step = FRateSteps.Note(c.PreviousRawTime, rawTime, type);
     double stepsPerSecond = 0;
-    if (step > 0) {
-        type.SetLogRate(100 / step);
-        if (step <= 100)
-            stepsPerSecond = 100.0 / step;
-    } else if (step == 0) {
-        type.SetLogRate(20);
+    if (step > 0 && step <= 100)
+        stepsPerSecond = 100.0 / step;
+    else if (step == 0)
         stepsPerSecond = 20;
-    } else {
-        type.SetLogRate(0);
-    }
-    // The logger runs at a fixed rate, which one step does not tell: a lost packet or a repeated
-    // time would give one the logger is not running at. Five equal steps in a row
-    // settle it within 50 ms at 100 Hz and a quarter of a second at 20 Hz.
-    if (step > 0 && step <= 100) {
-        FEqualSteps = step == FSteadyStep ? std::min(FEqualSteps + 1, kSteadySteps) : 1;
-        FSteadyStep = step;
-        if (FEqualSteps == kSteadySteps)
-            type.SteadyLogRate = 100.0 / step;
-    } else {
-        FEqualSteps = 0;
-        FSteadyStep = 0;
-    }
     c.PreviousRawTime = rawTime;
     c.Time = rawTime / 100.0;
 

@@ -25,6 +25,7 @@
 
 #include <functional>
 
+#include "link/LogRateSteps.h"
 #include "link/StreamPackets.h"
 
 class TComms;
@@ -136,9 +137,5 @@ private:
     bool FSampleBroken = false;
     // Speed in km/h of the packet being decoded, 0 below the moving threshold.
     double FMovingKmh = 0;
-    // The logger's steady rate (TDAXOType::SteadyLogRate): the last time step in hundredths
-    // and how many times in a row it came, up to the count that settles the rate.
-    static constexpr int kSteadySteps = 5;
-    int32_t FSteadyStep = 0;
-    int FEqualSteps = 0;
+    TLogRateSteps FRateSteps;
 };

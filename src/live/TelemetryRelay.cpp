@@ -315,9 +315,9 @@ void TRelayReceiver::Accept()
         raw->SetHandlers(std::move(handlers));
         FPeers.push_back({std::move(socket), {}});
         // Another logger may be on the new connection.
-        FRate = {};
+        FHavePreviousTime = false;
         if (TGlobalVariables *model = FComms.Model())
-            model->DAXOType.SteadyLogRate = 0.0;
+            FRateSteps.Forget(model->DAXOType);
         if (raw->BytesAvailable() > 0)
             Read(raw);
     }
@@ -389,36 +389,14 @@ void TRelayReceiver::NoteRate(const TRelaySample &sample)
     // The report generator counts its clock at the model's log rate, on this PC as on one with
     // the logger on its port. Relayed samples come at the logger's rate divided by the sender's
     // skip count plus one, and the model held whatever an earlier file or logger left there: the
-    // rate is told from the time steps by the rules of the logger's own stream.
+    // rate is told from the time steps as the logger's own stream tells it.
     TGlobalVariables *model = FComms.Model();
-    const bool havePrevious = FRate.HavePrevious;
-    const uint32_t previous = FRate.Previous;
-    FRate.HavePrevious = true;
-    FRate.Previous = sample.TimeHundredths;
-    if (!model || !havePrevious)
-        return;
-    TDAXOType &type = model->DAXOType;
-    constexpr int32_t hundredthsPerDay = 8640000;
-    int32_t step = int32_t(sample.TimeHundredths) - int32_t(previous);
-    if (step < 0 && step + hundredthsPerDay > 0 && step + hundredthsPerDay <= 100)
-        step += hundredthsPerDay;
-    if (step > 0)
-        type.SetLogRate(100 / step);
-    else if (step == 0)
-        type.SetLogRate(20);
-    else
-        type.SetLogRate(0);
-    constexpr int steadySteps = 5;
-    if (step > 0 && step <= 100) {
-        FRate.EqualSteps =
-            step == FRate.SteadyStep ? std::min(FRate.EqualSteps + 1, steadySteps) : 1;
-        FRate.SteadyStep = step;
-        if (FRate.EqualSteps == steadySteps)
-            type.SteadyLogRate = 100.0 / step;
-    } else {
-        FRate.EqualSteps = 0;
-        FRate.SteadyStep = 0;
-    }
+    const bool havePrevious = FHavePreviousTime;
+    const auto previous = int32_t(FPreviousTime);
+    FHavePreviousTime = true;
+    FPreviousTime = sample.TimeHundredths;
+    if (model && havePrevious)
+        FRateSteps.Note(previous, int32_t(sample.TimeHundredths), model->DAXOType);
 }
 
 void TRelayReceiver::Forget(TRelaySocket *socket)

@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "link/LogRateSteps.h"
 #include "live/RelayNetwork.h"
 
 class TComms;
@@ -174,12 +175,8 @@ private:
     std::vector<TPeer> FPeers;
     qint64 FRejected = 0;
     qint64 FRefused = 0;
-    // The time steps of the relayed samples, which tell their rate as a logger's own stream
-    // tells its rate.
-    struct TRate {
-        bool HavePrevious = false;
-        uint32_t Previous = 0;
-        int EqualSteps = 0;
-        int32_t SteadyStep = 0;
-    } FRate;
+    // The time steps of the relayed samples, which tell their rate.
+    TLogRateSteps FRateSteps;
+    bool FHavePreviousTime = false;
+    uint32_t FPreviousTime = 0;
 };
