@@ -1,5 +1,6 @@
 #include "graph/model/ChannelSetup.h"
 
+#include "core/files/KvoFormat.h"
 #include "platform/NumberFormat.h"
 #include "platform/ShownNumber.h"
 
@@ -224,7 +225,13 @@ TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdi
                 // A channel without a name has no row to type in, so a cleared name could
                 // never be given back: the channel would drop out of the grid and off the
                 // graph at the next Apply. A blank entry keeps the name it had.
-                if (!row.Name.trimmed().isEmpty() || extra->Name.isEmpty())
+                const QString typed = row.Name.left(TCANChannelData::MaxNameLength);
+                // The channel is saved under its name as one more extra column; a name the
+                // file's header rules take for a column of their own would bring its values
+                // back as that column. A name it already carries stays as it is.
+                if (typed != extra->Name && !kvo::ReadsBackAsExtraChannel(typed))
+                    result.RefusedNames.push_back(row.Name);
+                else if (!row.Name.trimmed().isEmpty() || extra->Name.isEmpty())
                     extra->SetName(row.Name);
                 extra->SetUnits(row.Units);
                 ci.Name = extra->Name;

@@ -97,6 +97,9 @@ TChannelSetupEdits ReadChannelSetup(const TGraphModel &graph, const TRange &left
 struct TChannelSetupResult {
     std::optional<TRange> LeftAxis;   // the speed axis' new range; nullopt: unchanged
     std::vector<QString> RangeErrors; // titles of axes whose Max was below Min
+    // User-channel names typed that a saved file would read back as another column; each
+    // channel kept the name it had.
+    std::vector<QString> RefusedNames;
 };
 // Apply: channel visibility, smoothing (a new speed smoothing rebuilds the speed traces), axis,
 // colours and names; axis visibility, stacking, titles and ranges; the chart margins in the

@@ -64,6 +64,15 @@ const TTranslationEntry kSetupTexts[] = {
     {"IDS_MAXMIN", "Maximum MUST be greater than minimum",
      "Le maximum DOIT être supérieur au minimum", "Das Maximum MUSS größer als das Minimum sein",
      "Il massimo DEVE essere maggiore del minimo"},
+    {"IDS_RESERVEDNAME",
+     "is a name the file keeps for a channel of its own: saved and loaded again, the channel "
+     "would come back as that one. The channel keeps its former name.",
+     "est un nom que le fichier réserve à l'un de ses propres canaux : enregistré puis rechargé, "
+     "le canal reviendrait sous la forme de celui-ci. Le canal garde son ancien nom.",
+     "ist ein Name, den die Datei für einen eigenen Kanal verwendet: gespeichert und wieder "
+     "geladen, käme der Kanal als jener zurück. Der Kanal behält seinen bisherigen Namen.",
+     "è un nome che il file riserva a un proprio canale: salvato e ricaricato, il canale "
+     "tornerebbe come quello. Il canale mantiene il nome precedente."},
     {"IDS_MENUITEM", "Channel scaling && Axis setup", "Échelle des canaux && axes",
      "Kanalskalierung && Achsen", "Scala canali && assi"},
 };
@@ -494,6 +503,9 @@ void TChannelSetupWindow::Apply()
     for (const QString &title : result.RangeErrors)
         Notifier().ShowError(SetupText("IDS_RANGEERROR") + QLatin1Char(' ') + title +
                              QLatin1Char('\n') + SetupText("IDS_MAXMIN"));
+    for (const QString &name : result.RefusedNames)
+        Notifier().ShowError(QLatin1Char('"') + name + QStringLiteral("\" ") +
+                             SetupText("IDS_RESERVEDNAME"));
     g.Model.StandardChannel.Speed.SetSmoothing(g.SpeedSmoothing);
     // The runs are drawn again on axes made on their channels' sides; the axes' visibility is
     // what Apply decided, not what drawing a series would make of it.

@@ -286,12 +286,54 @@ TEST_F(ChannelSetupApply, AClearedUserChannelNameKeepsTheOldName)
         SCOPED_TRACE(typed);
         Edits = ReadChannelSetup(*Graph, {0, 30});
         Edits.Channels[user5].Name = QLatin1String(typed);
-        ApplyChannelSetup(*Graph, Edits, '.');
+        // Kept without a word: a blank is no name the file would read as another column.
+        EXPECT_TRUE(ApplyChannelSetup(*Graph, Edits, '.').RefusedNames.empty());
         EXPECT_EQ(Graph->ChannelInfos[user5].Name, old);
         const TChannelSetupEdits reopened = ReadChannelSetup(*Graph, {0, 30});
         EXPECT_EQ(reopened.Channels[user5].Name, old);
         EXPECT_TRUE(reopened.Channels[user5].Visible);
     }
+}
+
+// A user channel is saved under its name as one more extra column, and the file's header rules
+// take some names for columns of their own: renamed "LatAcc" here, a channel came back from a
+// save as the yaw sensor's lateral acceleration, "Heading" as the heading of a file saved without
+// one. Such a name is refused and the channel keeps the one it had; a name it already carries
+// stays whatever it is.
+TEST_F(ChannelSetupApply, AUserChannelNameTheFileWouldReadAsAnotherColumnIsRefused)
+{
+    constexpr int user5 = 28;
+    const QString old = QStringLiteral("Oil T");
+    const struct {
+        const char *Typed;
+        bool Taken;
+    } cases[] = {
+        {"Drive", true},     {"Oil Temp", true},    {"LatAcc", false},   {"Heading", false},
+        {"yaw rate", false}, {"Slip Angle", false}, {"Velocity", false}, {"my_latacc_2", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Edits.Channels[user5].Visible = true;
+        Edits.Channels[user5].Name = old;
+        ApplyChannelSetup(*Graph, Edits, '.');
+        Edits = ReadChannelSetup(*Graph, {0, 30});
+        const QString typed = QLatin1String(c.Typed);
+        Edits.Channels[user5].Name = typed;
+        const TChannelSetupResult r = ApplyChannelSetup(*Graph, Edits, '.');
+        const QString expected = c.Taken ? typed : old;
+        EXPECT_EQ(Graph->ChannelInfos[user5].Name, expected);
+        EXPECT_EQ(Graph->Model.CANChannel(300 + user5 - 23)->Name, expected);
+        EXPECT_EQ(r.RefusedNames, c.Taken ? std::vector<QString>{} : std::vector<QString>{typed});
+    }
+
+    // A channel read from a file as "Heading" (its file had a heading column before it) keeps
+    // that name through an Apply that does not change it.
+    Graph->Model.CANChannel(300 + user5 - 23)->SetName(QStringLiteral("Heading"));
+    Graph->ChannelInfos[user5].Name = QStringLiteral("Heading");
+    Edits = ReadChannelSetup(*Graph, {0, 30});
+    const TChannelSetupResult kept = ApplyChannelSetup(*Graph, Edits, '.');
+    EXPECT_EQ(Graph->Model.CANChannel(300 + user5 - 23)->Name, QStringLiteral("Heading"));
+    EXPECT_TRUE(kept.RefusedNames.empty());
 }
 
 TEST_F(ChannelSetupApply, SpeedSmoothingIsCappedAtWhatIsStored)
