@@ -461,10 +461,10 @@ TChannelSetupEdits TChannelSetupWindow::Collect() const
     for (int i = 0; i < GraphChannelCount; ++i) {
         TChannelRowEdit &row = e.Channels[size_t(i)];
         const int r = RowOf(i);
-        if (r > FLastChannelRow || FEdits.Channels[size_t(i)].Name.isEmpty()) {
-            row.Visible = false;
+        // A channel without a name has no row to change it in: it stays as it is, plotted
+        // or not.
+        if (r > FLastChannelRow || FEdits.Channels[size_t(i)].Name.isEmpty())
             continue;
-        }
         row.Visible = Checked(Channel_Grid, r, ColVisible);
         row.Name = CellText(Channel_Grid, r, ColName);
         row.Units = CellText(Channel_Grid, r, ColUnits);

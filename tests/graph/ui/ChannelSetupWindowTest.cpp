@@ -184,6 +184,39 @@ TEST_F(ChannelSetupWindow, AChannelTickedWhileOnlySelectedAreShownGetsItsGridRow
     EXPECT_TRUE(number) << Menu().Grid()->Cell(2, 4).toStdString();
 }
 
+// An extra channel can come without a name (a logger that did not give one); it has no row in
+// the dialog, but it is plotted. Apply switched it off the graph and stored it switched off,
+// whatever else was changed: a choice the dialog never showed was undone by it.
+TEST_F(ChannelSetupWindow, AnUnnamedPlottedChannelStaysPlottedThroughApply)
+{
+    constexpr int user1 = FirstUserGraphChannel;
+    TGlobalVariables &model = *GlobalVariables;
+    const int n = model.FileData.GetSampleCount(1);
+    TCANChannelData *extra = model.CANChannel(FirstCANChannelId);
+    ASSERT_TRUE(extra);
+    for (int slot : {0, 1}) {
+        ASSERT_TRUE(extra->SetSampleCount(slot, n));
+        extra->GetData(slot).Mutable().assign(size_t(n), 4.5f);
+    }
+    extra->SetName(QString());
+    extra->SetUnits(QStringLiteral("bar"));
+    model.FileData.SetExtraChannelCount(1);
+    Menu().MathsChannelAdded();
+    Menu().ShowChannel(user1, true);
+    ASSERT_TRUE(Graph().ChannelInfos[user1].Visible);
+
+    TChannelSetupWindow dialog(Menu());
+    dialog.ChannelGrid()
+        ->item(TChannelSetupWindow::RowOf(2), TChannelSetupWindow::ColVisible)
+        ->setCheckState(Qt::Checked);
+    dialog.Apply();
+    Settle();
+    EXPECT_TRUE(Graph().ChannelInfos[2].Visible);
+    EXPECT_TRUE(Graph().ChannelInfos[user1].Visible);
+    EXPECT_TRUE(Graph().Run(1)->Channels[size_t(user1)].Plotted);
+    EXPECT_EQ(extra->Visible, 1) << "stored for the next run";
+}
+
 TEST_F(ChannelSetupWindow, InvertedRangeIsReportedAndTheDataRangeKept)
 {
     Menu().ShowChannel(2, true);
