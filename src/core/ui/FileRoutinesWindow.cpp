@@ -665,6 +665,14 @@ void TFileRoutinesWindow::SaveTo(const QString &fileName)
 {
     if (RunsChanging())
         return;
+    // The panel stays open beside the graph, whose commands can empty the slot meanwhile (a
+    // compare run removed): the run it was opened for is gone, and writing now would put an
+    // empty file in place of the one chosen.
+    if (GlobalVariables && GlobalVariables->FileData.GetSampleCount(FRoutines->SaveSlot) <= 0) {
+        Notifier().ShowInfo(WindowText("IDS_NORUNDATA"));
+        close();
+        return;
+    }
     const TRunning running(*this);
     for (int b = 0; b < kvo::SaveBoxCount; ++b)
         FRoutines->Selection.Box[size_t(b)] = SaveBoxes[size_t(b)]->isChecked();

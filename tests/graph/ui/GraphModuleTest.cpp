@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "config/ConfigFormat.h"
+#include "core/files/LoadReport.h"
 #include "core/ui/ArrangeWindows.h"
 #include "graph/model/ChannelObject.h"
 #include "graph/model/ChannelSetup.h"
@@ -2304,4 +2305,27 @@ TEST_F(GraphUnderTest, WithTheSmootherOpenACompareRunsSaveSavesThatRun)
     FMain.Services().Graph.KalmanFilter = nullptr;
     Load(saved, 3);
     EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(3), 100) << "the compare run was written";
+}
+
+// The save panel stays open beside the graph: a run removed meanwhile is not "saved" as an empty
+// file over the one the user picks.
+TEST_F(GraphUnderTest, ACompareRunRemovedWhileItsSavePanelIsOpenIsNotWritten)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    const QString compare = WriteRun("c1.kvo", 100, 10.0, 40.0);
+    Load(compare, 2);
+    const qint64 size = QFileInfo(compare).size();
+    FMain->ppSave_Item2Click(2);
+    ASSERT_TRUE(KVO_File_Routines);
+
+    Menu().RemoveComp(2);
+    Settle();
+    if (KVO_File_Routines)
+        KVO_File_Routines->SaveTo(compare);
+    Settle();
+    EXPECT_EQ(QFileInfo(compare).size(), size) << "the file on disk is left as it was";
+    EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Info)
+                    .contains(Tr(kvo::FileRoutinesForm, "IDS_NORUNDATA")));
+    EXPECT_FALSE(KVO_File_Routines) << "no panel is left for a run that is gone";
 }
