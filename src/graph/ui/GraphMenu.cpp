@@ -610,8 +610,13 @@ void TGraphMenu::UpdateRemoveItems()
 
 void TGraphMenu::EmptyFileSlot(int slot)
 {
+    // While the file window exists the program counts as busy (it will not close nor go live):
+    // one made only to empty the slot goes again.
+    const bool made = !KVO_File_Routines;
     TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
     routines->Routines().AllocateRunChannels(slot, false, 0);
+    if (made)
+        routines->close();
 }
 
 void TGraphMenu::RemoveComp(int slot)

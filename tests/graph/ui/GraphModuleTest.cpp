@@ -9,6 +9,7 @@
 
 #include "config/ConfigFormat.h"
 #include "core/files/LoadReport.h"
+#include "core/shell/OperationBusy.h"
 #include "core/ui/ArrangeWindows.h"
 #include "graph/model/ChannelObject.h"
 #include "graph/model/ChannelSetup.h"
@@ -2328,4 +2329,34 @@ TEST_F(GraphUnderTest, ACompareRunRemovedWhileItsSavePanelIsOpenIsNotWritten)
     EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Info)
                     .contains(Tr(kvo::FileRoutinesForm, "IDS_NORUNDATA")));
     EXPECT_FALSE(KVO_File_Routines) << "no panel is left for a run that is gone";
+}
+
+// While the file window exists the program counts as busy: it refuses to close and to go live.
+// The commands that empty a slot through it leave none behind.
+TEST_F(GraphUnderTest, EmptyingASlotFromTheGraphLeavesTheProgramFree)
+{
+    const struct {
+        const char *Name;
+        std::function<void()> Command;
+    } commands[] = {
+        {"remove compare run", [this] { Menu().RemoveComp(2); }},
+        {"remove circuit map", [this] { Menu().RemoveCircuit(); }},
+        {"run time refresh", [this] { FMain->ShowRunTime(); }},
+    };
+    OpenGraph();
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.Name);
+        Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+        Load(WriteRun("c1.kvo", 100, 10.0, 40.0), 2);
+        Load(WriteRun("circuit.kvo", 200, 10.0, 60.0), 5);
+        if (KVO_File_Routines)
+            KVO_File_Routines->close();
+        Settle();
+        ASSERT_FALSE(OperationBusy);
+
+        c.Command();
+        Settle();
+        EXPECT_FALSE(KVO_File_Routines);
+        EXPECT_FALSE(OperationBusy);
+    }
 }
