@@ -8,6 +8,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 #include <bit>
 #include <cmath>
 #include <tuple>
@@ -312,6 +314,9 @@ void TModuleScan::ReadCANLogChannels()
 {
     Line(QStringLiteral("Read CAN Log Channels"));
     FSlotRecords.fill(QByteArray());
+    FUnreachedLogSlots.clear();
+    FLogListSerialMask = FInfo.FCANSerialChannels;
+    FLogSlotsRead = 0;
     for (int i = 0; i < ModuleTable::LogSlotCount && !Aborted(); ++i) {
         const QByteArray record =
             FLink.ReadMemory(ModuleTable::LogSlotAddress + uint32_t(ModuleTable::LogSlotSize * i),
@@ -321,6 +326,7 @@ void TModuleScan::ReadCANLogChannels()
                 Notifier().ShowError(SetupText("IDS_NORESPONSE_MEMREAD"));
             return;
         }
+        FLogSlotsRead = i + 1;
         const uint32_t serial = ScanLe32(record, 19);
         if (serial == 0)
             continue;
@@ -369,6 +375,25 @@ void TModuleScan::ReadCANLogChannels()
         DisplayNames[size_t(free - 1)] = QString::number(serial);
         BuildLoggedModuleGrid(free, serialOn, record, i);
     }
+}
+
+bool TModuleScan::ReadUnreachedLogSlots()
+{
+    // Read before any slot is rewritten: the rewrite may land on them.
+    for (int i = FLogSlotsRead; i < ModuleTable::LogSlotCount; ++i) {
+        const QByteArray record =
+            FLink.ReadMemory(ModuleTable::LogSlotAddress + uint32_t(ModuleTable::LogSlotSize * i),
+                             ModuleTable::LogSlotSize);
+        if (record.size() != ModuleTable::LogSlotSize) {
+            qCInfo(lcModuleScan) << "CAN log slot" << i << "still unread: the slots stay";
+            return false;
+        }
+        FLogSlotsRead = i + 1;
+        // As the read of the list takes them: a slot naming a module is a logged channel.
+        if (ScanLe32(record, 19) != 0)
+            FUnreachedLogSlots.emplace_back(record, ((FLogListSerialMask >> i) & 1u) != 0);
+    }
+    return true;
 }
 
 void TModuleScan::BuildLoggedModuleGrid(int slot, bool serialOn, const QByteArray &slotRecord,
@@ -568,6 +593,10 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
         qCInfo(lcModuleScan) << "a logged module channel has no log slot; the slots are rewritten";
         FInfo.FChannelsChanged = 1;
     }
+    // The channels of slots the window never read show in no grid, yet the logger logs them
+    // and the user never unticked them: the rewrite must know them before it moves any slot.
+    if (!ReadUnreachedLogSlots())
+        return failed();
     FInfo.FCANLogChannels = 0;
     FInfo.FCANSerialChannels = 0;
     int k = 0;
@@ -617,6 +646,27 @@ bool TModuleScan::WriteCANLogChannels(bool rescan)
             Progress(k + 1);
             ++k;
         }
+    }
+    // The module's serial number and the channel's index name the channel a slot logs.
+    auto channelOf = [](const QByteArray &record) { return record.mid(19, 5); };
+    for (const auto &[record, serialOn] : FUnreachedLogSlots) {
+        // Ticked since, it has its slot among the ticked ones.
+        if (std::any_of(written.begin(), written.begin() + k,
+                        [&](const QByteArray &r) { return channelOf(r) == channelOf(record); }))
+            continue;
+        if (k >= ModuleTable::LogSlotCount) {
+            qCWarning(lcModuleScan) << "more channels logged than the logger has log slots";
+            break;
+        }
+        if (!FLink.WriteMemory(ModuleTable::LogSlotAddress + uint32_t(ModuleTable::LogSlotSize * k),
+                               record))
+            return rewriteFailed();
+        written[size_t(k)] = record;
+        FInfo.FCANLogChannels |= 1u << k;
+        if (serialOn)
+            FInfo.FCANSerialChannels |= 1u << k;
+        Progress(k + 1);
+        ++k;
     }
     if (k < ModuleTable::LogSlotCount && FInfo.FChannelsChanged) {
         uint32_t address = ModuleTable::LogSlotAddress + uint32_t(ModuleTable::LogSlotSize * k);

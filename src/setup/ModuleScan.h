@@ -131,8 +131,17 @@ private:
     // as the logger has them.
     std::pair<uint32_t, uint32_t> MasksBySlot() const;
 
+    // Reads the log slots the log list's read never reached; false when one does not answer.
+    bool ReadUnreachedLogSlots();
+
     // The CAN log slots as the logger holds them (read, or as last written; empty when free).
     std::array<QByteArray, ModuleTable::LogSlotCount> FSlotRecords;
+    // Where the read of the log list stopped without an answer (LogSlotCount once every slot
+    // was read), the serial mask it read them with, and the records read later from there on:
+    // no grid row holds those channels, so a rewrite keeps them after the ticked ones.
+    int FLogSlotsRead = ModuleTable::LogSlotCount;
+    uint32_t FLogListSerialMask = 0;
+    std::vector<std::pair<QByteArray, bool>> FUnreachedLogSlots;
     TModuleList FOwnModuleList;
     TModuleList *FModuleList = &FOwnModuleList;
 

@@ -289,6 +289,91 @@ TEST_F(ModuleScanOverSim, ASlotWriteThatFailsLeavesTheNextTryTheRecordsItHad)
     EXPECT_EQ(Setup->Info.FCANLogChannels, 0b111u);
 }
 
+TEST_F(ModuleScanOverSim, SlotsTheReadNeverReachedStayLoggedWhenTheTicksChange)
+{
+    // The logger logs two channels of each module; the read of the log list gets no answer at
+    // slot 2, so module 302's channels show unticked. A channel ticked afterwards has the slots
+    // rewritten: the two the read never reached must stay logged (the user never unticked
+    // them), once each, and when the logger still does not answer, its list is left as it is.
+    const struct {
+        const char *What;
+        bool AnswersLater;
+        int TickModule, TickRow;
+        QStringList Names;
+        QList<std::pair<int, int>> Kept; // (new slot, old slot) of the records the read missed
+        uint32_t Log, Serial;
+    } cases[] = {
+        {"a channel of the module read",
+         true,
+         0,
+         2,
+         {"FQ 1", "FQ 2", "FQ 3", "B0", "B1"},
+         {{3, 2}, {4, 3}},
+         0b11111,
+         0b10000},
+        {"a channel the logger already logs",
+         true,
+         1,
+         0,
+         {"FQ 1", "FQ 2", "FQ 1", "B1"},
+         {{3, 3}},
+         0b1111,
+         0b1000},
+        {"the slots stay silent", false, 0, 2, {}, {}, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Sim.Setup().Modules.clear();
+        Scan().Grids = {};
+        for (int slot = 1; slot <= TDAXO_Info::ModuleSlots; ++slot)
+            *Setup->Info.Module(slot) = THalvernModule{};
+        AddModule(TSimModule::Make(17, 301));
+        AddModule(TSimModule::Make(17, 302));
+        SetLogSlot(0, "A0", 301, 0);
+        SetLogSlot(1, "A1", 301, 1);
+        SetLogSlot(2, "B0", 302, 0);
+        SetLogSlot(3, "B1", 302, 1);
+        Sim.SetMemory(1536 + 4 * 26, QByteArray(26, '\0'));
+        Setup->Info.FCANLogChannels = 0b1111;
+        Setup->Info.FCANSerialChannels = 0b1000;
+        Setup->Info.FChannelsChanged = 0;
+        ASSERT_TRUE(Scan().ScanCANBus(true));
+        const QByteArray before = Sim.Memory(1536, 5 * 26);
+        bool silent = true;
+        const auto silence =
+            QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [&](const QByteArray &f) {
+                if (silent && uint8_t(f[0]) == TDAXOCommands.BlockRead &&
+                    DaxoFrames::AddressFromBytes(f.mid(2, 3)) == 1536 + 2 * 26)
+                    Sim.Faults().MissingReplies = 1;
+            });
+        Scan().ReadCANLogChannels();
+        ASSERT_FALSE(Scan().Grids[1][0].Log || Scan().Grids[1][1].Log);
+        silent = !c.AnswersLater;
+        Scan().Grids[size_t(c.TickModule)][size_t(c.TickRow)].Log = true; // the user's tick
+        Setup->Info.FChannelsChanged = 1;
+        const bool written = Scan().WriteCANLogChannels(false);
+        QObject::disconnect(silence);
+        Sim.Faults().MissingReplies = 0;
+        if (!c.AnswersLater) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error).last(),
+                      SetupText("IDS_UPDATELOGCHANNELSERROR"));
+            EXPECT_EQ(Sim.Memory(1536, 5 * 26).toHex(' ').toStdString(),
+                      before.toHex(' ').toStdString());
+            continue;
+        }
+        ASSERT_TRUE(written);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(Sim.Memory(1536 + 26 * uint32_t(i), 10),
+                      c.Names.value(i).toLatin1().leftJustified(10, '\0'))
+                << "slot " << i;
+        for (const auto &[slot, old] : c.Kept)
+            EXPECT_EQ(Sim.Memory(1536 + 26 * uint32_t(slot), 26), before.mid(26 * old, 26));
+        EXPECT_EQ(Setup->Info.FCANLogChannels, c.Log);
+        EXPECT_EQ(Setup->Info.FCANSerialChannels, c.Serial);
+    }
+}
+
 TEST_F(ModuleScanOverSim, UnchangedTicksKeepTheMasksTheLoggerHas)
 {
     // The grid lists module slot by module slot, the logger slot by slot: with nothing
