@@ -1,5 +1,6 @@
 #include "setup/SetupTransfers.h"
 
+#include "setup/CanLogSlots.h"
 #include "setup/NumberedCommands.h"
 #include "setup/RamDownload.h"
 #include "setup/SetupTexts.h"
@@ -473,10 +474,29 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
         KeepCANSlotLabels();
     const bool slotsWritten = !WriteCANLogChannels || WriteCANLogChannels(checkMemory);
     bool masksWritten = true;
-    // Rewritten slots need the CAN log mask that names them, whatever the rest of the block.
     // Kept, the masks are not cut to the limits either: the model must still compare equal
     // at the next write.
-    if (FInfo.FChannelsChanged || !KeptUnread(Address::ChannelMasks)) {
+    if (KeptUnread(Address::ChannelMasks)) {
+        // Rewritten slots need the CAN masks that name them. The standard masks were never
+        // read (the window shows them unticked): written, the logger would stop logging its
+        // satellites, time, position and speed, which nobody unticked.
+        if (FInfo.FChannelsChanged && FKind.Family != 8) {
+            QByteArray log;
+            PutLe32(log, FInfo.FCANLogChannels);
+            QByteArray serial;
+            PutLe32(serial, FInfo.FCANSerialChannels);
+            masksWritten = FLink.WriteMemory(CanLogSlots::CANLogMaskAddress, log) &&
+                           FLink.WriteMemory(CanLogSlots::CANSerialMaskAddress, serial);
+            if (masksWritten) {
+                // The rest of the block stays the logger's until the user ticks it.
+                FInfo.FUnreadBlocks[Address::ChannelMasks] = SettingBytes(Address::ChannelMasks);
+            } else {
+                qCInfo(lcTransfers) << "CAN channel masks not written";
+                if (slotsWritten)
+                    Fail("IDS_UPDATELOGCHANNELSERROR");
+            }
+        }
+    } else {
         const auto [logLimit, serialLimit] =
             SetupCodes::ChannelMaskLimits(FKind, FInfo.FLogOptions.FNewFirmware != 0);
         FInfo.FLogChannels &= logLimit;

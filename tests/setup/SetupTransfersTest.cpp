@@ -406,11 +406,12 @@ TEST_F(SetupTransfersTest, AValueTheModelCannotHoldIsWrittenOnlyOnceChanged)
 }
 
 // The CAN log mask follows the module grids, not the user's ticks of the block: a failed read
-// keeps the block until a mask the user ticks changes or the module ticks rewrite the slots.
+// keeps the block until a mask the user ticks changes; module ticks that rewrite the slots
+// send only the CAN masks that name them.
 TEST_F(SetupTransfersTest, ChannelMasksWhoseReadFailedWaitForTheUsersTicks)
 {
     const TLoggerKind dx2{.Family = 0, .UnitType = 1};
-    const QByteArray logger = Bytes("3F000000 01000000 7F000018 01000000");
+    const QByteArray logger = Bytes("3F000000 01000000 FF000018 01000000");
     Link.Poke(66, logger);
     Link.FailingAddresses.insert(66);
     EXPECT_FALSE(Transfers(dx2).TransferLogChannels(true, false));
@@ -425,13 +426,25 @@ TEST_F(SetupTransfersTest, ChannelMasksWhoseReadFailedWaitForTheUsersTicks)
     EXPECT_FALSE(Link.Writes.contains(TTracedAccess{66, 16}));
     EXPECT_EQ(Link.Peek(66, 16), logger);
 
-    // The slots rewritten in grid order are logged only through the mask that names them.
+    // The slots rewritten in grid order are logged only through the mask that names them; the
+    // standard channels the logger logs (never read, shown unticked) stay logged and sent.
     Info.FChannelsChanged = 1;
+    Link.Writes.clear();
     EXPECT_TRUE(transfers.TransferLogChannels(false, false));
-    EXPECT_EQ(Link.Peek(66, 16), Bytes("00000000 01000000 7F000018 00000000"));
+    EXPECT_EQ(Link.Writes, (QList<TTracedAccess>{{70, 4}, {78, 4}}));
+    EXPECT_EQ(Link.Peek(66, 16), Bytes("3F000000 01000000 FF000018 00000000"));
+
+    // The next close keeps them too, until the user ticks a standard channel: then the block
+    // goes out as the window shows it.
+    Info.FChannelsChanged = 0;
+    Link.Writes.clear();
+    EXPECT_TRUE(transfers.TransferLogChannels(false, false));
+    EXPECT_FALSE(Link.Writes.contains(TTracedAccess{66, 16}));
+    Info.FLogChannels |= 0x10;
+    EXPECT_TRUE(transfers.TransferLogChannels(false, false));
+    EXPECT_EQ(Link.Peek(66, 16), Bytes("10000000 01000000 7F000018 00000000"));
 
     // Once written the logger holds what the model holds: later writes go as usual.
-    Info.FChannelsChanged = 0;
     Link.Writes.clear();
     EXPECT_TRUE(transfers.TransferLogChannels(false, false));
     EXPECT_TRUE(Link.Writes.contains(TTracedAccess{66, 16}));
