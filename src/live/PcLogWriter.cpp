@@ -412,7 +412,8 @@ void TPcLogWriter::LogSample()
     c.Moving = 0;
     if (Hooks.Status)
         Hooks.Status(TPcLogHooks::TStatus::WaitingForMovement);
-    if (c.LogFileOpen && FSettings.AutoFilter) {
+    if (c.LogFileOpen && FSettings.AutoFilter &&
+        !(Hooks.AutoFilterHeld && Hooks.AutoFilterHeld())) {
         if (c.LogFileKept) {
             const QString path = c.LogFilePath;
             Stop();

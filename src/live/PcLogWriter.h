@@ -62,6 +62,9 @@ struct TPcLogHooks {
     std::function<void(const QString &clipBase)> StartVoiceTag;
     // Auto filter: a kept file was finished on a stop and logging was stopped; filter it.
     std::function<void(const QString &path)> FilterAndRescan;
+    // True while the auto filter must wait: a stop then only ends the stretch, as with the
+    // filter off, and logging goes on in the same file.
+    std::function<bool()> AutoFilterHeld;
     // A folder or file could not be made, opened or written (LastError and its detail say
     // which); after a failed write logging has stopped.
     std::function<void()> Failed;

@@ -137,6 +137,7 @@ TDiskLoggingCommands::TDiskLoggingCommands(TComms &comms, TServices &services,
 {
     FVoiceTagging =
         TRegistryRoutines::ReadWriteBool(Sections::LogFile, u"Voice Tagging", true, RegRead, false);
+    FWriter.Hooks.AutoFilterHeld = [this] { return LapTimingRuns(); };
     FWriter.Hooks.StartVoiceTag = [this](const QString &clipBase) {
         StartVoiceTag(clipBase);
         if (VoiceChanged)
@@ -217,8 +218,15 @@ QString TDiskLoggingCommands::FilterHint() const
 
 bool TDiskLoggingCommands::FileCommandAllowed() const
 {
-    return !Busy && !ScanRunning() && !FComms.LoggingOn && !FComms.LogFilePath.isEmpty() &&
-           QFileInfo::exists(FComms.LogFilePath);
+    return !Busy && !ScanRunning() && !FComms.LoggingOn && !LapTimingRuns() &&
+           !FComms.LogFilePath.isEmpty() && QFileInfo::exists(FComms.LogFilePath);
+}
+
+bool TDiskLoggingCommands::LapTimingRuns() const
+{
+    // The file commands take the program to files: live lap timing would lose its samples and
+    // the laps it has timed.
+    return FServices.LapTiming.Open();
 }
 
 void TDiskLoggingCommands::ShowLoadedFile()

@@ -112,6 +112,8 @@ public:
 private:
     bool ScanRunning() const;
     bool FileCommandAllowed() const;
+    // While lap timing runs the file commands and the filter after a stop wait.
+    bool LapTimingRuns() const;
     void ShowLoadedFile();
 
     TComms &FComms;

@@ -73,14 +73,19 @@ TEST(PcLogDriving, MinuteWithTwoStopsGivesTheExpectedFiles)
     struct Case {
         const char *name;
         bool autoFilter;
+        // The filter is held off (lap timing runs, and the filter would take the program to
+        // files under it).
+        bool held;
         // Expected files after the one found in the folder, each as the stretches it holds.
         std::vector<std::vector<int>> files;
     };
     const Case cases[] = {
         // One file for the whole session: every stretch with its stationary neighbours.
-        {"one file", false, {{0, 1, 2}}},
+        {"one file", false, false, {{0, 1, 2}}},
         // A file per stretch; the short hop's file is dropped and its number taken again.
-        {"auto filter", true, {{0}, {2}}},
+        {"auto filter", true, false, {{0}, {2}}},
+        // Held off, the stops only end the stretches, as without the filter.
+        {"auto filter held", true, true, {{0, 1, 2}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +118,7 @@ TEST(PcLogDriving, MinuteWithTwoStopsGivesTheExpectedFiles)
             filtered.push_back(QFileInfo(path).fileName());
             writer.Start(); // as the window does once filtering is over
         };
+        writer.Hooks.AutoFilterHeld = [&] { return c.held; };
         receiver.Receivers.LogSample = [&] { writer.LogSample(); };
         writer.Start();
         const int count = 60 * Rate;
@@ -141,9 +147,10 @@ TEST(PcLogDriving, MinuteWithTwoStopsGivesTheExpectedFiles)
             }
             EXPECT_EQ(LoadedTimes(day + QLatin1Char('/') + want[qsizetype(k) + 1]), expected);
         }
-        if (c.autoFilter) {
+        if (c.autoFilter && !c.held)
             EXPECT_EQ(filtered, std::vector<QString>{QStringLiteral("dizad_002.kvo")});
-        }
+        else
+            EXPECT_TRUE(filtered.empty());
     }
 }
 

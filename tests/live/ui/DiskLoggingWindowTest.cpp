@@ -283,6 +283,56 @@ TEST_F(DiskLoggingWindowTest, SamplesWhileLoggingIsOffReplaceWaitingForComms)
     EXPECT_EQ(window->Status_Label->text(), QStringLiteral("Waiting for comms"));
 }
 
+// While lap timing runs, a stop after a kept stretch does not take the program to files under it
+// (its laps would go, and the live samples with them): logging goes on in the same file, as with
+// the filter off, and F5 and F8 wait too. Once lap timing has closed the filter runs again.
+TEST_F(DiskLoggingWindowTest, WhileLapTimingRunsTheAutoFilterWaitsAndLoggingGoesOn)
+{
+    QStringList loads;
+    host.LoadFile = [&](const QString &path) {
+        loads << QFileInfo(path).fileName();
+        return false; // an empty file: the chain ends after the load
+    };
+    host.ShowGraph = [] {};
+    services.Graph.CreateMenu = [](QObject *) {};
+    services.Graph.CreateKalmanFilter = [](QObject *) {};
+    services.Report.CreateRepGen = [](QObject *) {};
+    settings.AutoFilter = true;
+    services.LapTiming.ResetLapTiming = [] {}; // lap timing is open
+    Open()->show();
+    int i = 0;
+    auto stretch = [&] {
+        // Longer than a short file, then one stationary sample.
+        for (int k = 0; k <= TPcLogWriter::LinesToKeep + 5; ++k) {
+            comms.SavePreviousSample();
+            comms.Time = 3600 + 0.05 * i++;
+            comms.SpeedKnots = k <= TPcLogWriter::LinesToKeep + 4 ? 20 : 0;
+            comms.Satellites = 8;
+            window->Commands().Writer().LogSample();
+        }
+        QCoreApplication::processEvents();
+    };
+    stretch();
+    const QString first = comms.LogFilePath;
+    EXPECT_TRUE(comms.LoggingOn);
+    EXPECT_TRUE(comms.LogFileOpen);
+    EXPECT_TRUE(loads.isEmpty());
+    EXPECT_EQ(window->Status_Label->text(), QStringLiteral("Waiting for movement"));
+    window->FunctionKey(3); // the user's own stop
+    for (int key : {5, 8})
+        window->FunctionKey(key);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(loads.isEmpty()) << loads.join(u',').toStdString();
+    EXPECT_FALSE(comms.LoggingOn);
+
+    services.LapTiming.ResetLapTiming = nullptr; // lap timing has closed
+    window->FunctionKey(2);
+    stretch();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(comms.LogFilePath, first);
+    EXPECT_EQ(loads, QStringList{QFileInfo(first).fileName()});
+}
+
 } // namespace
 
 // In every language the window stays on the screen, also where it opens at the screen's right

@@ -4,6 +4,7 @@
 #include "live/ui/LapTimingWindow.h"
 #include "../../core/ui/MainUnderTest.h"
 #include "../../core/ui/NullGraphMenu.h"
+#include "LiveUiSupport.h"
 #include "core/model/ChannelCatalogue.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
@@ -13,6 +14,7 @@
 #include "live/LapTimingSession.h"
 #include "live/LapTimingTexts.h"
 #include "live/ui/CircuitTrackWindow.h"
+#include "live/ui/DiskLogging.h"
 #include "live/ui/SplitNamesDialog.h"
 #include "live/ui/SplitTimesWindow.h"
 #include "platform/MessageHub.h"
@@ -320,6 +322,84 @@ TEST_F(LapTimingWindowTest, ThePcLoggingWindowHidesWhileLapTimingIsOpen)
     EXPECT_EQ(pcLogging.Calls,
               (QStringList{QStringLiteral("block hidden"), QStringLiteral("unblock hidden")}));
     main.Services().PcLogging.DiskLogging = nullptr;
+}
+
+// The PC-logging window's Graph Last File and Filter & Rescan (F5, F8, and the filter after a
+// stop) would take the program to files: under live lap timing that ended its live samples and
+// emptied the laps timed so far. They wait while lap timing runs.
+TEST_F(LapTimingWindowTest, ThePcLogsFileCommandsKeepTheLiveLaps)
+{
+    TServices &services = main.Services();
+    services.Graph.CreateMenu = [](QObject *) {};
+    services.Graph.CreateKalmanFilter = [](QObject *) {};
+    QStringList opened;
+    services.Report.CreateRepGen = [&](QObject *) { opened << QStringLiteral("report"); };
+    QTemporaryDir dir;
+    TComms logging;
+    logging.LogFilePath = dir.path() + QStringLiteral("/dizad_001.kvo");
+    {
+        QFile f(logging.LogFilePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("logged");
+    }
+    TDiskLoggingHost host;
+    host.LoadFile = [&](const QString &) { return true; };
+    host.SwitchToFiles = [this] { // as the program's host does
+        GlobalVariables->SetRealTimeMode(0);
+        main->Source_ItemClick(nullptr);
+    };
+    host.ShowGraph = [&] { opened << QStringLiteral("graph"); };
+    TFakeRecorder recorder;
+    TPcLogSettings settings;
+    settings.LogFolder = dir.path();
+    TDiskLoggingCommands commands(logging, services, host, recorder, settings);
+    const struct {
+        const char *Name;
+        bool (TDiskLoggingCommands::*Run)();
+    } chains[] = {{"Graph Last File", &TDiskLoggingCommands::GraphLastFile},
+                  {"Filter & Rescan", &TDiskLoggingCommands::FilterAndRescan}};
+    for (const auto &chain : chains) {
+        SCOPED_TRACE(chain.Name);
+        MainItem("LapTiming_Item")->trigger();
+        TLapTiming *lt = LapTimingWindow();
+        ASSERT_TRUE(lt);
+        LoadFile();
+        GlobalVariables->SetRealTimeMode(1);
+        TMessageHub::Instance().Send(WM_SOURCECHANGED);
+        TComms comms;
+        comms.Satellites = 9;
+        comms.SpeedKnots = 50;
+        // Laps of 4 s at 20 Hz over the file's gates, as in the test of the item above.
+        for (int tick = 0; tick < 3 * 80 + 60; ++tick) {
+            const int k = tick % 80;
+            const bool gate = k <= 1 || k == 24 || k == 25;
+            comms.Latitude = 3090 + (gate ? (k % 2 ? 105 : 95) : -500) / 1853.3404;
+            comms.Longitude = !gate ? 60.35 : k <= 1 ? 60.1 : 60.6;
+            comms.Time = 10 * 3600 + tick / 20.0;
+            lt->Session().LiveSample(comms);
+        }
+        ASSERT_EQ(lt->Session().Timer.LapCount, 4);
+
+        EXPECT_FALSE((commands.*chain.Run)());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(GlobalVariables->RealTimeMode, 1);
+        EXPECT_EQ(lt->Session().Timer.LapCount, 4);
+        for (int lap = 1; lap <= 3; ++lap)
+            EXPECT_EQ(lt->Session().Table.Cell(lap, 1), QStringLiteral("00:04.00")) << lap;
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(u',').toStdString();
+
+        // Once lap timing has closed the command runs.
+        lt->Close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE((commands.*chain.Run)());
+        EXPECT_EQ(GlobalVariables->RealTimeMode, 0);
+        opened.clear();
+        services.Report.RepGen = nullptr;
+        services.Graph.KalmanFilter = nullptr;
+    }
+    services.Graph.CreateMenu = nullptr;
+    services.Graph.CreateKalmanFilter = nullptr;
+    services.Report.CreateRepGen = nullptr;
 }
 
 TEST_F(LapTimingWindowTest, RealTimePlotClosesTheReportGeneratorAndTheGraphFirst)
