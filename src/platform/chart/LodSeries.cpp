@@ -9,6 +9,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcLod, "chart.lod")
 
 namespace
@@ -65,6 +69,40 @@ std::shared_ptr<const std::vector<float>> Floats(std::span<const T> y, std::size
 }
 } // namespace
 
+namespace
+{
+// Whether every sample is NaN or within a float's range. Checked a stretch at a time without
+// stopping at the first miss, which lets many samples be compared at once.
+template <typename T> bool FitsFloats(std::span<const T> y)
+{
+    constexpr double limit = double(std::numeric_limits<float>::max());
+    constexpr std::size_t kStretch = 1024;
+    for (std::size_t i = 0; i < y.size(); i += kStretch) {
+        const std::size_t end = std::min(y.size(), i + kStretch);
+        std::size_t k = i;
+        int beyond = 0;
+#if defined(__SSE2__)
+        // The compiler leaves the doubles' loop below one at a time.
+        if constexpr (std::is_same_v<T, double>) {
+            const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+            const __m128d most = _mm_set1_pd(limit);
+            __m128d over = _mm_setzero_pd();
+            for (; k + 2 <= end; k += 2)
+                over = _mm_or_pd(
+                    over, _mm_cmpgt_pd(_mm_and_pd(_mm_loadu_pd(y.data() + k), magnitude), most));
+            beyond = _mm_movemask_pd(over);
+        }
+#endif
+        // NaN compares false: it fits.
+        for (; k < end; ++k)
+            beyond |= std::fabs(double(y[k])) > limit;
+        if (beyond)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 TLodSeries::TLodSeries(TSharedX x, std::span<const double> y) : FX(std::move(x))
 {
     const std::size_t n = FX ? std::min(FX->size(), y.size()) : 0;
@@ -106,11 +144,7 @@ TLodSeries::TLodSeries(TSharedX x, std::shared_ptr<const void> owner, TSamples y
             if constexpr (std::is_floating_point_v<T>) {
                 // Every later test for a missing sample is isnan, and the pyramid compares
                 // floats: what a float cannot hold is stored as the other constructors do.
-                const bool fits = std::all_of(head.begin(), head.end(), [](T v) {
-                    return std::isnan(v) ||
-                           std::fabs(double(v)) <= double(std::numeric_limits<float>::max());
-                });
-                if (!fits) {
+                if (!FitsFloats(head)) {
                     Adopt(Floats(head, n), n);
                     return;
                 }
@@ -154,50 +188,163 @@ template <typename T> bool Missing(T v)
 }
 } // namespace
 
+namespace
+{
+// One bottom block's samples as floats, the values every node compares.
+struct TBlockFloats {
+    alignas(16) float v[kBlock];
+};
+
+template <typename T> void ToFloats(const T *y, TBlockFloats &out)
+{
+    for (std::size_t j = 0; j < kBlock; ++j)
+        out.v[j] = float(y[j]);
+}
+
+// What a bottom block holds: its least and greatest present value (the first sample of each,
+// as the pyramid's nodes always took the first of equal extremes) and which samples are
+// missing (bit j for sample j).
+struct TBlockScan {
+    std::uint32_t iMin = 0, iMax = 0;
+    std::uint32_t missing = 0;
+    bool any = false;
+};
+
+#if defined(__SSE2__)
+TBlockScan ScanBlock(const TBlockFloats &f)
+{
+    static_assert(kBlock == 16);
+    const __m128 a = _mm_load_ps(f.v), b = _mm_load_ps(f.v + 4), c = _mm_load_ps(f.v + 8),
+                 d = _mm_load_ps(f.v + 12);
+    TBlockScan s;
+    s.missing = std::uint32_t(_mm_movemask_ps(_mm_cmpunord_ps(a, a))) |
+                std::uint32_t(_mm_movemask_ps(_mm_cmpunord_ps(b, b))) << 4 |
+                std::uint32_t(_mm_movemask_ps(_mm_cmpunord_ps(c, c))) << 8 |
+                std::uint32_t(_mm_movemask_ps(_mm_cmpunord_ps(d, d))) << 12;
+    if (s.missing == 0xFFFFu)
+        return s;
+    // minps(v, m) keeps m where v is NaN, so a missing sample never wins.
+    __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    for (const __m128 v : {a, b, c, d}) {
+        lo = _mm_min_ps(v, lo);
+        hi = _mm_max_ps(v, hi);
+    }
+    lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
+    lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)));
+    hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+    hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
+    // The first sample equal to each extreme (0 and -0 are equal, as they were to the scan
+    // that took the first of them).
+    auto first = [&](__m128 m) {
+        const std::uint32_t hits = std::uint32_t(_mm_movemask_ps(_mm_cmpeq_ps(a, m))) |
+                                   std::uint32_t(_mm_movemask_ps(_mm_cmpeq_ps(b, m))) << 4 |
+                                   std::uint32_t(_mm_movemask_ps(_mm_cmpeq_ps(c, m))) << 8 |
+                                   std::uint32_t(_mm_movemask_ps(_mm_cmpeq_ps(d, m))) << 12;
+        return std::uint32_t(__builtin_ctz(hits));
+    };
+    s.iMin = first(lo);
+    s.iMax = first(hi);
+    s.any = true;
+    return s;
+}
+#else
+TBlockScan ScanBlock(const TBlockFloats &f)
+{
+    TBlockScan s;
+    float lo = 0, hi = 0;
+    for (std::uint32_t j = 0; j < kBlock; ++j) {
+        const float v = f.v[j];
+        if (std::isnan(v)) {
+            s.missing |= 1u << j;
+        } else if (!s.any) {
+            lo = hi = v;
+            s.iMin = s.iMax = j;
+            s.any = true;
+        } else {
+            if (v < lo) {
+                lo = v;
+                s.iMin = j;
+            }
+            if (v > hi) {
+                hi = v;
+                s.iMax = j;
+            }
+        }
+    }
+    return s;
+}
+#endif
+} // namespace
+
 template <typename T> void TLodSeries::Build(std::span<const T> samples)
 {
     Q_ASSERT(samples.size() < kNone);
     const std::size_t n = samples.size();
+    const T *y = samples.data();
 
-    // Stretches of missing samples (NaN: the constructors leave no other non-finite value).
-    if constexpr (std::is_floating_point_v<T>) {
-        for (std::size_t i = 0; i < n;) {
-            if (!std::isnan(samples[i])) {
-                ++i;
-                continue;
-            }
-            const std::size_t first = i;
-            while (i < n && std::isnan(samples[i]))
-                ++i;
-            FGaps.push_back({std::uint32_t(first), std::uint32_t(i)});
+    // The bottom level and the stretches of missing samples (NaN: the constructors leave no
+    // other non-finite value) in one pass over the samples, each node written once (a
+    // zero-filled level written again cost the first touch twice).
+    constexpr bool canMiss = std::is_floating_point_v<T>;
+    std::size_t gapStart = 0;
+    bool inGap = false;
+    auto sampleMissing = [&](std::size_t i, bool missing) {
+        if (missing == inGap)
+            return;
+        if (missing)
+            gapStart = i;
+        else
+            FGaps.push_back({std::uint32_t(gapStart), std::uint32_t(i)});
+        inGap = missing;
+    };
+    // Every level in one block, its pages mapped in by one call: the upper levels are too
+    // small to be worth a call each, and faulted in page by page they cost more than they
+    // take to fill.
+    std::size_t total = 0;
+    FLevelStart.push_back(0);
+    for (std::size_t size = n / kBlock; size > 0; size = size >= kFan ? size / kFan : 0) {
+        total += size;
+        FLevelStart.push_back(total);
+    }
+    first_touch::Reserve(FNodes, total);
+    TBlockFloats f;
+    for (std::size_t b = 0; b < n / kBlock; ++b) {
+        const std::size_t base = b * kBlock;
+        ToFloats(y + base, f);
+        const TBlockScan s = ScanBlock(f);
+        if constexpr (canMiss) {
+            if (s.missing == 0 || s.missing == (1u << kBlock) - 1)
+                sampleMissing(base, s.missing != 0);
+            else
+                for (std::size_t j = 0; j < kBlock; ++j)
+                    sampleMissing(base + j, (s.missing >> j) & 1u);
         }
+        if (!s.any) {
+            FNodes.push_back(TExtremes().Node());
+            continue;
+        }
+        FNodes.push_back(TNode{f.v[s.iMin], f.v[s.iMax], std::uint32_t(base + s.iMin),
+                               std::uint32_t(base + s.iMax)});
+    }
+    if constexpr (canMiss) {
+        for (std::size_t i = n / kBlock * kBlock; i < n; ++i)
+            sampleMissing(i, std::isnan(y[i]));
+        sampleMissing(n, false);
         FGaps.shrink_to_fit();
     }
 
-    const T *y = samples.data();
-    // Each node written once (a zero-filled level written again cost the first touch twice).
-    std::vector<TNode> level;
-    first_touch::Reserve(level, n / kBlock);
-    for (std::size_t b = 0; b < n / kBlock; ++b) {
-        TExtremes e;
-        for (std::size_t i = b * kBlock, end = i + kBlock; i < end; ++i)
-            e.Take(float(y[i]), float(y[i]), std::uint32_t(i), std::uint32_t(i));
-        level.push_back(e.Node());
-    }
-    while (level.size() >= kFan) {
-        std::vector<TNode> up;
-        up.reserve(level.size() / kFan);
-        for (std::size_t b = 0; b < level.size() / kFan; ++b) {
+    // Each upper node from the kFan below it; the block was reserved whole, so reading the
+    // level below while appending is safe.
+    for (std::size_t l = 1; l + 1 < FLevelStart.size(); ++l) {
+        const std::size_t below = FLevelStart[l - 1];
+        for (std::size_t m = 0, count = FLevelStart[l + 1] - FLevelStart[l]; m < count; ++m) {
             TExtremes e;
-            for (std::size_t k = b * kFan, end = k + kFan; k < end; ++k)
-                e.Take(level[k].vMin, level[k].vMax, level[k].iMin, level[k].iMax);
-            up.push_back(e.Node());
+            for (std::size_t j = below + m * kFan, end = j + kFan; j < end; ++j)
+                e.Take(FNodes[j].vMin, FNodes[j].vMax, FNodes[j].iMin, FNodes[j].iMax);
+            FNodes.push_back(e.Node());
         }
-        FLevels.push_back(std::move(level));
-        level = std::move(up);
     }
-    if (!level.empty())
-        FLevels.push_back(std::move(level));
 }
 
 template <typename T>
@@ -220,8 +367,8 @@ TLodSeries::TNode TLodSeries::MinMax(std::span<const T> samples, std::size_t lo,
     lo /= kBlock;
     hi /= kBlock;
     // The top level has fewer than kFan nodes, so these two loops use up whatever reaches it.
-    for (std::size_t l = 0; lo < hi && l < FLevels.size(); ++l) {
-        const std::vector<TNode> &level = FLevels[l];
+    for (std::size_t l = 0; lo < hi && l + 1 < FLevelStart.size(); ++l) {
+        const TNode *level = FNodes.data() + FLevelStart[l];
         while (lo < hi && lo % kFan != 0)
             node(level[lo++]);
         while (hi > lo && hi % kFan != 0)
@@ -359,7 +506,5 @@ void TLodSeries::Envelope(std::span<const T> samples, double xLo, double xHi, in
 std::size_t TLodSeries::OwnBytes() const
 {
     std::size_t bytes = FOwnYBytes + FGaps.capacity() * sizeof(TGap);
-    for (const auto &level : FLevels)
-        bytes += level.capacity() * sizeof(TNode);
-    return bytes;
+    return bytes + FNodes.capacity() * sizeof(TNode) + FLevelStart.capacity() * sizeof(std::size_t);
 }

@@ -145,8 +145,10 @@ private:
     std::size_t FOwnYBytes = 0;         // their size when they are this series' own copy
     TSamples FY;                        // the samples, Size() long
     std::size_t FN = 0;
-    // FLevels[0] has one node per kBlock samples, each next level one per kFan nodes below;
-    // only full blocks get a node (the rest is scanned sample by sample).
-    std::vector<std::vector<TNode>> FLevels;
+    // The levels of the pyramid one after the other, level l at [FLevelStart[l],
+    // FLevelStart[l + 1]): level 0 has one node per kBlock samples, each next level one per
+    // kFan nodes below; only full blocks get a node (the rest is scanned sample by sample).
+    std::vector<TNode> FNodes;
+    std::vector<std::size_t> FLevelStart;
     std::vector<TGap> FGaps;
 };

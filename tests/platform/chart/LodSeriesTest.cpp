@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <tuple>
@@ -72,6 +73,8 @@ TEST(LodSeries, EnvelopeMatchesBruteForcePerColumn)
         std::size_t maxGap;
         int columns;
         double from, to; // fractions of the x extent
+        // Stretches [first, end) of missing samples beside the random ones.
+        std::vector<std::pair<std::size_t, std::size_t>> missing = {};
     } cases[] = {
         {"full range", 100000, 0, 1, 640, 0.0, 1.0},
         {"range cutting through blocks", 100000, 0, 1, 777, 0.1234567, 0.8765432},
@@ -82,10 +85,22 @@ TEST(LodSeries, EnvelopeMatchesBruteForcePerColumn)
         {"just enough samples per column", 100000, 5, 400, 1000, 0.45, 0.4712},
         {"range wider than the data", 50000, 3, 400, 300, -0.5, 1.5},
         {"one column", 10000, 2, 400, 1, 0.2, 0.7},
+        {"gaps on and across block edges",
+         4000,
+         0,
+         1,
+         150,
+         0.0,
+         1.0,
+         {{0, 16}, {31, 33}, {48, 64}, {64, 65}, {79, 80}, {95, 161}, {2000, 2048}, {3990, 4000}}},
+        {"gaps ending the run mid-block", 4003, 0, 1, 200, 0.0, 1.0, {{3980, 4003}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const TTrace t = RandomTrace(c.n, 7 + unsigned(c.n) + unsigned(c.gaps), c.gaps, c.maxGap);
+        TTrace t = RandomTrace(c.n, 7 + unsigned(c.n) + unsigned(c.gaps), c.gaps, c.maxGap);
+        for (const auto &[first, end] : c.missing)
+            std::fill(t.y.begin() + std::ptrdiff_t(first), t.y.begin() + std::ptrdiff_t(end),
+                      kLodNaN);
         const TLodSeries s(TLodSeries::ShareX(t.x), t.y);
         const double x0 = t.x.front(), span = t.x.back() - t.x.front();
         const double lo = x0 + c.from * span, hi = x0 + c.to * span;
@@ -449,6 +464,91 @@ TEST(LodSeries, RangeExtremesAtEveryBoundary)
                     ASSERT_EQ(r.upper, hi) << i << ".." << j;
                 }
             }
+        }
+    }
+}
+
+// Where a column holds its least or greatest value more than once (few distinct values, 0 and
+// -0, bytes), it still gives one sample of each, in x order, and nothing else: whichever of the
+// equal samples it is, it lies in that column and holds that value.
+TEST(LodSeries, EqualExtremesGiveOneSampleEach)
+{
+    constexpr std::size_t n = 4099;
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = double(i);
+    const TLodSeries::TSharedX sharedX = TLodSeries::ShareX(x);
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pick(0, 3);
+
+    struct TCase {
+        const char *Name;
+        std::function<double(std::size_t)> Value;
+        bool Bytes; // read where they lie, as bytes
+    };
+    const TCase cases[] = {
+        {"few levels", [&](std::size_t) { return double(pick(rng)); }, false},
+        {"signed zeros", [&](std::size_t) { return pick(rng) % 2 ? 0.0 : -0.0; }, false},
+        {"zeros and ones", [&](std::size_t i) { return i % 3 ? (pick(rng) ? 0.0 : -0.0) : 1.0; },
+         false},
+        {"bytes", [&](std::size_t i) { return double((i / 7) % 4 + 10 * (i % 13 == 0)); }, true},
+        {"constant", [](std::size_t) { return 2.5; }, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> y(n);
+        for (std::size_t i = 0; i < n; ++i)
+            y[i] = c.Value(i);
+        const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(y.begin(), y.end());
+        const TLodSeries s = c.Bytes
+                                 ? TLodSeries(sharedX, bytes, std::span<const std::uint8_t>(*bytes))
+                                 : TLodSeries(sharedX, std::span<const double>(y));
+        for (const auto &[lo, hi, columns] :
+             {std::tuple{0.0, double(n - 1), 100}, std::tuple{33.5, 3001.25, 77},
+              std::tuple{16.0, 4000.0, 31}}) {
+            SCOPED_TRACE(columns);
+            const QVector<QCPGraphData> got = Envelope(s, lo, hi, columns);
+            const std::size_t a = std::size_t(std::ceil(lo));
+            const std::size_t b = std::size_t(std::floor(hi)) + 1;
+            qsizetype p = 0;
+            if (a > 0) {
+                ASSERT_GT(got.size(), p);
+                EXPECT_EQ(got[p++].key, x[a - 1]);
+            }
+            const double width = (hi - lo) / columns;
+            std::size_t i = a;
+            for (int col = 0; col < columns; ++col) {
+                const std::size_t first = i;
+                while (i < b && (col + 1 == columns || x[i] < lo + (col + 1) * width))
+                    ++i;
+                if (i == first)
+                    continue;
+                float least = float(y[first]), most = least;
+                for (std::size_t k = first; k < i; ++k) {
+                    least = std::min(least, float(y[k]));
+                    most = std::max(most, float(y[k]));
+                }
+                const int want = least == most ? 1 : 2;
+                ASSERT_GE(got.size(), p + want) << "column " << col;
+                for (int m = 0; m < want; ++m) {
+                    const std::size_t j = std::size_t(got[p + m].key);
+                    ASSERT_TRUE(j >= first && j < i) << "column " << col << ", point " << p + m;
+                    EXPECT_EQ(std::memcmp(&got[p + m].value, &y[j], sizeof(double)), 0)
+                        << "the value of sample " << j;
+                }
+                const float v0 = float(got[p].value), v1 = float(got[p + want - 1].value);
+                EXPECT_TRUE(want == 1
+                                ? v0 == least
+                                : got[p].key < got[p + 1].key &&
+                                      ((v0 == least && v1 == most) || (v0 == most && v1 == least)))
+                    << "column " << col;
+                p += want;
+            }
+            if (b < n) {
+                ASSERT_GT(got.size(), p);
+                EXPECT_EQ(got[p++].key, x[b]);
+            }
+            EXPECT_EQ(got.size(), p);
         }
     }
 }
