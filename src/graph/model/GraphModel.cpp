@@ -21,6 +21,10 @@
 #include <type_traits>
 #include <variant>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 TValues Share(std::vector<double> &&v)
@@ -190,6 +194,109 @@ const std::shared_ptr<const std::vector<float>> &TChannels::PlotSamples() const
     return FPlot;
 }
 
+namespace
+{
+// The first sample whose drawn value (a missing one drawn as 0) equals v, as drawn: where the
+// extremes are 0, which of 0 and -0 a scan in order met first.
+template <typename T> double FirstDrawnEqual(std::span<const T> y, double v)
+{
+    for (const T s : y) {
+        const double d = std::isnan(static_cast<double>(s)) ? 0.0 : static_cast<double>(s);
+        if (d == v)
+            return d;
+    }
+    return v;
+}
+
+#if defined(__SSE2__)
+// The lanes' extremes lo and hi taken on over the samples from `from`, a missing one as 0.
+template <typename T>
+std::pair<double, double> FinishExtremes(std::span<const T> y, size_t from, double lo, double hi)
+{
+    for (size_t k = from; k < y.size(); ++k) {
+        const double d = std::isnan(static_cast<double>(y[k])) ? 0.0 : static_cast<double>(y[k]);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    // Lanes meet their zeros in another order than a scan does.
+    if (lo == 0.0)
+        lo = FirstDrawnEqual(y, 0.0);
+    if (hi == 0.0)
+        hi = FirstDrawnEqual(y, 0.0);
+    return {lo, hi};
+}
+#endif
+
+// The least and greatest sample as the chart draws it (a missing sample as 0), what a scan
+// taking std::min and std::max in order finds; non-empty y. Many samples at a time where the
+// processor allows: the channels shown are each an hour of samples, scanned on every load.
+std::pair<double, double> DrawnExtremes(std::span<const double> y)
+{
+#if defined(__SSE2__)
+    __m128d lo = _mm_set1_pd(std::numeric_limits<double>::infinity());
+    __m128d hi = _mm_set1_pd(-std::numeric_limits<double>::infinity());
+    size_t k = 0;
+    for (; k + 2 <= y.size(); k += 2) {
+        __m128d v = _mm_loadu_pd(y.data() + k);
+        v = _mm_and_pd(v, _mm_cmpord_pd(v, v)); // NaN as 0
+        lo = _mm_min_pd(v, lo);
+        hi = _mm_max_pd(v, hi);
+    }
+    alignas(16) double l[2], h[2];
+    _mm_store_pd(l, lo);
+    _mm_store_pd(h, hi);
+    return FinishExtremes(y, k, std::min(l[0], l[1]), std::max(h[0], h[1]));
+#else
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const double s : y) {
+        const double d = std::isnan(s) ? 0.0 : s;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    return {lo, hi};
+#endif
+}
+
+std::pair<double, double> DrawnExtremes(std::span<const float> y)
+{
+#if defined(__SSE2__)
+    // Floats compare as the doubles they convert to exactly.
+    __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    size_t k = 0;
+    for (; k + 4 <= y.size(); k += 4) {
+        __m128 v = _mm_loadu_ps(y.data() + k);
+        v = _mm_and_ps(v, _mm_cmpord_ps(v, v)); // NaN as 0
+        lo = _mm_min_ps(v, lo);
+        hi = _mm_max_ps(v, hi);
+    }
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, lo);
+    _mm_store_ps(h, hi);
+    return FinishExtremes(y, k, std::min({l[0], l[1], l[2], l[3]}),
+                          std::max({h[0], h[1], h[2], h[3]}));
+#else
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const float s : y) {
+        const double d = std::isnan(s) ? 0.0 : static_cast<double>(s);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    return {lo, hi};
+#endif
+}
+
+std::pair<double, double> DrawnExtremes(std::span<const uint8_t> y)
+{
+    uint8_t lo = 255, hi = 0;
+    for (const uint8_t s : y) {
+        lo = std::min(lo, s);
+        hi = std::max(hi, s);
+    }
+    return {lo, hi};
+}
+} // namespace
+
 const TChannels::TPlotView &TChannels::PlotView() const
 {
     if (FView.Owner || FCount <= 0)
@@ -235,8 +342,11 @@ std::optional<TRange> TChannels::PlotRange() const
         // Read where the samples are: no array of doubles made for a range.
         const size_t have = std::min(FSamples.Size(), count);
         FSamples.Visit([&](auto span) {
-            for (size_t k = 0; k < have; ++k)
-                take(static_cast<double>(span[k]));
+            if (have > 0) {
+                const auto [least, most] = DrawnExtremes(span.first(have));
+                take(least);
+                take(most);
+            }
         });
         if (have < count)
             take(NaN);

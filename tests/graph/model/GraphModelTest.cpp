@@ -505,6 +505,11 @@ TEST_F(GraphModelFixture, ChartSamplesAndRangeAreTheDrawnValuesOfEverySample)
         // singles (stored rounded) and bytes
         {ChYawRate, {0.1, NaN, -2.7, 1e-3, -inf, 33.3}, 0},
         {ChYawRate, {0.1, -4.0, -2.7, 1e-3, 8.5, 33.3, 1.0, 2.0}, 1},
+        // 0 and -0 as the least or greatest value: the first one met, a gap drawn as 0
+        {ChLatAcc, {-1.0, -0.0, NaN, -2.0, 0.0, -0.0, -3.0, -1.0}, 0},
+        {ChLatAcc, {3.0, 0.0, -0.0, 1.0, NaN, 2.0, -0.0, 4.0}, 0},
+        {ChYawRate, {1.0, 2.0, 3.0, NaN, -0.0, 0.0, 5.0}, 0},
+        {ChYawRate, {-1.0, -2.0, -0.0, -3.0, 0.0, -5.0, -0.0, -1.0}, 0},
         {ChSatellites, {7, 200, 0, 255, 3}, 0},
         {ChSatellites, {7, 200, 0, 255, 3, 9, 9, 9}, 3},
     };
@@ -538,6 +543,8 @@ TEST_F(GraphModelFixture, ChartSamplesAndRangeAreTheDrawnValuesOfEverySample)
         }
         EXPECT_EQ(range->Min, lo);
         EXPECT_EQ(range->Max, hi);
+        EXPECT_EQ(std::signbit(range->Min), std::signbit(lo));
+        EXPECT_EQ(std::signbit(range->Max), std::signbit(hi));
         EXPECT_EQ(Graph->ChannelRange(channel, 1), range);
 
         // What the chart reads: the slot's own samples where they lie when nothing is
