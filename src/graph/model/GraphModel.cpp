@@ -99,11 +99,26 @@ double HeadingAcrossNorth(double from, double to, double percent, int decimals)
 }
 } // namespace
 
+namespace
+{
+// Tracks are projected on worker threads too.
+std::atomic<uint64_t> TrackRevisions{0};
+} // namespace
+
+void TTrack::Changed(TRange x, TRange y)
+{
+    Revision = ++TrackRevisions;
+    if (X.empty() || Y.empty()) {
+        XRange = YRange = {};
+        return;
+    }
+    XRange = x;
+    YRange = y;
+}
+
 void TTrack::Changed()
 {
-    // Tracks are projected on worker threads too.
-    static std::atomic<uint64_t> revisions{0};
-    Revision = ++revisions;
+    Revision = ++TrackRevisions;
     if (X.empty() || Y.empty()) {
         XRange = YRange = {};
         return;
@@ -1157,14 +1172,25 @@ namespace
 // (the reference point before the first fix), and a coordinate more than 100 scaled minutes
 // from the reference is drawn at the last one that was not: each coordinate needs only its own
 // last values, so x and y are made side by side.
+// The points' extent comes out in `extent` (empty for none), as TTrack::Changed() finds it: the
+// first of the least points and the last of the greatest.
 template <typename TOwn, typename TOther>
 void ProjectCoordinate(std::span<const TOwn> own, std::span<const TOther> other, size_t n,
-                       double ref, double scale, double k, double offset, std::vector<double> &out)
+                       double ref, double scale, double k, double offset, std::vector<double> &out,
+                       TRange &extent)
 {
     first_touch::Reserve(out, n);
     // Beyond a channel's array its samples read 0, which is a dropout.
     const size_t read = std::min({n, own.size(), other.size()});
     double last = ref, lastScaled = 0.0;
+    // Found while the points are written: a second pass would read all of them again.
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    auto extend = [&](double p) {
+        if (p < lo)
+            lo = p;
+        if (!(p < hi))
+            hi = p;
+    };
     for (size_t i = 0; i < read; ++i) {
         double v = static_cast<double>(own[i]);
         if (v == 0.0 || static_cast<double>(other[i]) == 0.0)
@@ -1172,11 +1198,17 @@ void ProjectCoordinate(std::span<const TOwn> own, std::span<const TOther> other,
         double scaled = (ref - v) * scale;
         if (!(std::fabs(scaled) <= 100.0))
             scaled = lastScaled;
-        out.push_back(scaled * k + offset);
+        const double p = scaled * k + offset;
+        out.push_back(p);
+        extend(p);
         lastScaled = scaled;
         last = v;
     }
-    out.resize(n, lastScaled * k + offset);
+    if (read < n) {
+        out.resize(n, lastScaled * k + offset);
+        extend(out.back());
+    }
+    extent = n > 0 ? TRange{lo, hi} : TRange{};
 }
 } // namespace
 
@@ -1196,19 +1228,21 @@ TTrack TGraphModel::ProjectTrack(int slot) const
             offY = run->AlignOffsetY;
         }
     TTrack track;
+    TRange xExtent, yExtent;
     // North is up: y grows as the latitude does, so its factor is -k (the same product with
     // its sign turned, exactly).
     auto y = pool_work::Beside([&] {
         lat.Visit([&](auto la) {
             lon.Visit([&](auto lo) {
-                ProjectCoordinate(la, lo, n, s.RefLatitude, 1.0, -k, offY, track.Y);
+                ProjectCoordinate(la, lo, n, s.RefLatitude, 1.0, -k, offY, track.Y, yExtent);
             });
         });
     });
     try {
         lon.Visit([&](auto lo) {
             lat.Visit([&](auto la) {
-                ProjectCoordinate(lo, la, n, s.RefLongitude, s.LongitudeScale, k, offX, track.X);
+                ProjectCoordinate(lo, la, n, s.RefLongitude, s.LongitudeScale, k, offX, track.X,
+                                  xExtent);
             });
         });
     } catch (...) {
@@ -1217,7 +1251,7 @@ TTrack TGraphModel::ProjectTrack(int slot) const
         throw;
     }
     y.get();
-    track.Changed();
+    track.Changed(xExtent, yExtent);
     return track;
 }
 

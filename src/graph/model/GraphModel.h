@@ -187,6 +187,8 @@ struct TTrack {
     uint64_t Revision = 0;
 
     void Changed();
+    // The same, for a caller that found the extents of X and Y while writing them.
+    void Changed(TRange x, TRange y);
 };
 
 // One run shown in the graph windows.

@@ -906,6 +906,60 @@ TEST_F(GraphModelFixture, AnAxisSpansEveryRunAndChannelItCarriesByItsRules)
 
 // ---- The map ----
 
+// The extent the map fits its axes to is that of the track's points, wherever they come from:
+// fixes, dropouts drawn at the last position, jumps held back, and the last position carried
+// past the end of shorter position arrays.
+TEST_F(GraphModelFixture, TrackExtentIsThatOfItsPoints)
+{
+    TSplitInfo &s = Model->SplitInfo;
+    s.RefLatitude = 3000.0;
+    s.RefLongitude = 60.0;
+    s.LongitudeScale = 0.5;
+    s.ReferenceSet = 1;
+    const struct {
+        const char *Name;
+        std::vector<double> Lat, Lon; // the run is 9 samples long
+    } cases[] = {
+        {"fixes around the reference",
+         {3001, 2999, 3000.5, 2999.5, 3000, 3001, 2999, 3000, 3002},
+         {59, 61, 60.5, 59.5, 60, 58, 62, 60, 59}},
+        {"dropouts and jumps",
+         {0, 3001, 0, 3001, 3001, 3300, 0, 2999, 0},
+         {0, 59, 59.5, 360, 58, 58.5, 0, 61, 0}},
+        {"shorter arrays", {3001, 2998, 3000.5}, {61, 59, 60.5}},
+        {"the reference point only",
+         {3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000},
+         {60, 60, 60, 60, 60, 60, 60, 60, 60}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        THandRun input;
+        input.Time = Times(9, 10.0);
+        input.Channels[ChLatitude] = c.Lat;
+        input.Channels[ChLongitude] = c.Lon;
+        PutRun(2, input);
+        Model->SetChannelSampleCount(ChLatitude, 2, static_cast<int>(c.Lat.size()));
+        Model->SetChannelSampleCount(ChLongitude, 2, static_cast<int>(c.Lon.size()));
+        for (const TTrack &t : {Graph->ProjectTrack(2), [&] {
+                                    Graph->AddRun(2);
+                                    Graph->MoveAligned(2, 12.5, -7.25);
+                                    Graph->BuildMapTrack(2); // projected with the offsets
+                                    return Graph->Run(2)->MapTrack;
+                                }()}) {
+            ASSERT_EQ(t.X.size(), 9u);
+            const auto [xl, xh] = std::minmax_element(t.X.begin(), t.X.end());
+            const auto [yl, yh] = std::minmax_element(t.Y.begin(), t.Y.end());
+            for (const auto &[got, want] :
+                 {std::pair{t.XRange.Min, *xl}, std::pair{t.XRange.Max, *xh},
+                  std::pair{t.YRange.Min, *yl}, std::pair{t.YRange.Max, *yh}}) {
+                EXPECT_EQ(got, want);
+                EXPECT_EQ(std::signbit(got), std::signbit(want));
+            }
+        }
+        Graph->RemoveRun(2);
+    }
+}
+
 TEST_F(GraphModelFixture, ProjectionScaleDropoutsAndJumps)
 {
     TSplitInfo &s = Model->SplitInfo;
