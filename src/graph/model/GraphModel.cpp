@@ -32,6 +32,48 @@ TValues Share(std::vector<double> &&v)
     return std::make_shared<std::vector<double>>(std::move(v));
 }
 
+// Whether any sample is missing (NaN). Eight or sixteen at a time where the processor allows:
+// each array is an hour of samples, checked on the user-interface thread as a run is added.
+bool AnyNaN(std::span<const double> v)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= v.size(); k += 8) {
+        __m128d missing = _mm_setzero_pd();
+        for (size_t j = k; j < k + 8; j += 2) {
+            const __m128d a = _mm_loadu_pd(v.data() + j);
+            missing = _mm_or_pd(missing, _mm_cmpunord_pd(a, a));
+        }
+        if (_mm_movemask_pd(missing))
+            return true;
+    }
+#endif
+    for (; k < v.size(); ++k)
+        if (std::isnan(v[k]))
+            return true;
+    return false;
+}
+
+bool AnyNaN(std::span<const float> v)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= v.size(); k += 16) {
+        __m128 missing = _mm_setzero_ps();
+        for (size_t j = k; j < k + 16; j += 4) {
+            const __m128 a = _mm_loadu_ps(v.data() + j);
+            missing = _mm_or_ps(missing, _mm_cmpunord_ps(a, a));
+        }
+        if (_mm_movemask_ps(missing))
+            return true;
+    }
+#endif
+    for (; k < v.size(); ++k)
+        if (std::isnan(v[k]))
+            return true;
+    return false;
+}
+
 bool IsDistanceMonotonic(std::span<const double> d)
 {
     for (size_t i = 1; i < d.size(); ++i)
@@ -169,7 +211,7 @@ const TValues &TChannels::Series() const
     if (!v)
         return FSeries;
     const auto end = v->begin() + std::min<std::ptrdiff_t>(FCount, std::ssize(*v));
-    if (std::none_of(v->begin(), end, [](double d) { return std::isnan(d); })) {
+    if (!AnyNaN(std::span<const double>(v->begin(), end))) {
         FSeries = v;
         return FSeries;
     }
@@ -321,8 +363,7 @@ const TChannels::TPlotView &TChannels::PlotView() const
     if (FWidth <= 0 && FSamples.Owner() && FSamples.Size() >= count &&
         FSamples.Visit([count](auto span) {
             if constexpr (std::is_floating_point_v<typename decltype(span)::value_type>)
-                return std::none_of(span.begin(), span.begin() + static_cast<std::ptrdiff_t>(count),
-                                    [](auto v) { return std::isnan(v); });
+                return !AnyNaN(span.first(count));
             else
                 return true;
         })) {
@@ -694,7 +735,7 @@ void TGraphModel::BuildSpeedTrace(int slot)
     const size_t count = static_cast<size_t>(std::max(n, 0));
     // The trace plots a missing speed or distance as 0; the arrays keep that 0 too.
     auto zeroed = [](TTraceValues v, bool zeroNaN) {
-        if (!zeroNaN || std::none_of(v->begin(), v->end(), [](double d) { return std::isnan(d); }))
+        if (!zeroNaN || !AnyNaN(*v))
             return v;
         std::vector<double> own = v.Take();
         for (double &d : own)

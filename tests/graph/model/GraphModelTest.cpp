@@ -568,6 +568,47 @@ TEST_F(GraphModelFixture, ChartSamplesAndRangeAreTheDrawnValuesOfEverySample)
     }
 }
 
+// A single missing sample anywhere in a long channel, doubles or singles, makes the chart draw a
+// copy holding 0 there; none lets it read the slot where it lies.
+TEST_F(GraphModelFixture, OneMissingSampleAnywhereIsDrawnAsZero)
+{
+    constexpr size_t n = 37;
+    for (const int id : {ChLatAcc, ChYawRate}) {
+        for (const std::optional<size_t> missing :
+             {std::optional<size_t>(), std::optional<size_t>(0), std::optional<size_t>(7),
+              std::optional<size_t>(15), std::optional<size_t>(16), std::optional<size_t>(33),
+              std::optional<size_t>(n - 1)}) {
+            SCOPED_TRACE(testing::Message() << id << " missing " << missing.value_or(SIZE_MAX));
+            const int channel = GraphIndexOfChannel(id);
+            THandRun input;
+            input.Time = Times(n, 10.0);
+            std::vector<double> values;
+            for (size_t k = 0; k < n; ++k)
+                values.push_back(1.5 + static_cast<double>(k));
+            if (missing)
+                values[*missing] = NaN;
+            input.Channels[id] = values;
+            PutRun(1, input);
+            Graph->BuildChannelInfos(1);
+            const TChannels &ch = Graph->AddRun(1).Channels[static_cast<size_t>(channel)];
+            const TChannels::TPlotView &view = ch.PlotView();
+            ASSERT_TRUE(view.Owner);
+            std::visit(
+                [&](auto samples) {
+                    ASSERT_EQ(samples.size(), n);
+                    for (size_t k = 0; k < n; ++k)
+                        EXPECT_EQ(static_cast<double>(samples[k]), k == missing ? 0.0 : values[k])
+                            << k;
+                },
+                view.Samples);
+            EXPECT_EQ(view.Owner == ch.PlotSamples(), missing.has_value());
+            const TValues &drawn = ch.Series();
+            ASSERT_TRUE(drawn);
+            EXPECT_EQ((*drawn)[missing.value_or(0)], missing ? 0.0 : values[0]);
+        }
+    }
+}
+
 // A run compared into a slot beside runs already shown is made while those runs' channels,
 // traces and track are in use, and in part on other threads. What it holds must be exactly what
 // the same run gives in a model that shows nothing else and makes each channel only when asked:
