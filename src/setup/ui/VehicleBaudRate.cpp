@@ -104,10 +104,11 @@ void TVehicleBaudRate::Choose(int index)
         data[size_t(i - 1)] = module->GetConfigByte(i);
     data[0] = btr0;
     data[1] = btr1;
-    // The module takes the bytes only when its echo agrees; the relay stores them then.
-    FSetup.Relay().SendModuleMessage(FSlot, 1, ModuleKinds::Config | ModuleKinds::Write, 8, data,
-                                     2);
-    accept();
+    // The module takes the bytes only when its echo agrees; the relay stores them then. A
+    // refused or unanswered write leaves the dialog open beside the relay's message.
+    if (FSetup.Relay().SendModuleMessage(FSlot, 1, ModuleKinds::Config | ModuleKinds::Write, 8,
+                                         data, 2))
+        accept();
 }
 
 void TVehicleBaudRate::Change()

@@ -1,7 +1,8 @@
 #pragma once
 // The bit rate of a vehicle CAN module's own bus: configuration bytes 1 and 2 of the module
 // are its controller's two bit-timing registers. Choosing a rate writes the module's eight
-// configuration bytes at once and closes; "Other" asks the bit-timing calculator.
+// configuration bytes at once and closes once the module took them; "Other" asks the bit-timing
+// calculator.
 #include <QDialog>
 
 #include <cstdint>
@@ -19,7 +20,8 @@ public:
 
     // Index 0..3 the preset rates, 4 "Other".
     int Choice() const;
-    // Runs the choice's path: sets the bytes (the calculator for "Other"), writes, closes.
+    // Runs the choice's path: sets the bytes (the calculator for "Other"), writes, and closes
+    // when the module took them.
     void Choose(int index);
     // "Change": to "Other" without its click, then the "Other" path.
     void Change();

@@ -682,6 +682,32 @@ TEST_F(ModuleDialogTest, VehicleBusRateIsChosenAndWrittenAsTheModulesConfigurati
     EXPECT_EQ(LastWrite(3001, 1, 7).left(2), QByteArray::fromHex("052B"));
 }
 
+// A rate the module does not take leaves the dialog open on the user's choice, so it can be
+// tried again or closed knowing the module kept its own.
+TEST_F(ModuleDialogTest, VehicleBusRateTheModuleRefusesKeepsTheDialogOpen)
+{
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(3001);
+    THalvernModule *module = Setup->Info.Module(slot);
+    module->SetConfigByte(1, 0x81);
+    module->SetConfigByte(2, 0x32);
+    SimModule(3001).RefusedWrites = {{1, 7}};
+    TVehicleBaudRate dialog(*Setup, slot);
+    dialog.show();
+    dialog.Choose(2);
+    EXPECT_EQ(module->GetConfigByte(1), 0x81);
+    EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error).size(), 1);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    SimModule(3001).RefusedWrites.clear();
+    dialog.Choose(2);
+    EXPECT_EQ(module->GetConfigByte(1), 0x83);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 namespace
 {
 // A unit type whose type-43 modules have channels, beside a module that answers with its own
