@@ -69,8 +69,12 @@ void TFileManagerTab::ReadFromModule(TModuleMessenger &messenger, uint8_t slot)
     FMessenger = &messenger;
     FSlot = slot;
     TFileManagerModule module(messenger, slot);
-    if (const std::optional<TFileManagerSettings> s = module.ReadFromModule())
+    const std::optional<TFileManagerSettings> s = module.ReadFromModule();
+    if (s)
         Show(*s);
+    // Apply writes all five settings: without a read, the four the user did not touch would
+    // go as the boxes happened to stand (defaults, or another file manager's on this tab).
+    setEnabled(s.has_value());
     FApply->setEnabled(false);
 }
 

@@ -15,7 +15,8 @@ class TFileManagerTab : public QWidget
 public:
     explicit TFileManagerTab(QWidget *parent = nullptr);
 
-    // Access step and read; the controls keep what they showed when either fails.
+    // Access step and read; the controls keep what they showed when either fails, and stay
+    // disabled until a read succeeds.
     void ReadFromModule(TModuleMessenger &messenger, uint8_t slot);
     TFileManagerSettings Settings() const;
     QPushButton *ApplyButton() const { return FApply; }
