@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QFileInfo>
 
@@ -254,6 +255,24 @@ std::optional<double> TReportEngine::MathsLineFraction(const QString &label) con
     return std::nullopt;
 }
 
+// How far back from the sample at `index` its speed passed `line`, in steps. A speed that holds
+// reaches no line off its own speed: such a line was passed before the sample before (on a
+// test's first check, between the start's crossing and its sample, or behind the start) and is
+// looked for along the step before, as far as that one moved. Placed on the held sample, a stop
+// from 73.4 km/h wrote a 75 km/h line.
+double TReportEngine::SpeedLineFraction(uint8_t index, double line) const
+{
+    const uint8_t prev = Prev(index);
+    const double v = V(index);
+    const double vp = V(prev);
+    if (v != vp || line == v)
+        return CrossingFraction(v, vp, line);
+    const double before = V(Prev(prev));
+    if (before == vp)
+        return std::numeric_limits<double>::infinity();
+    return 1.0 + CrossingFraction(vp, before, line);
+}
+
 std::optional<double> TReportEngine::LineTimeFor(const QString &label) const
 {
     const double n = PutLine.SampleCount / ReportLogRate;
@@ -270,7 +289,7 @@ std::optional<double> TReportEngine::LineTimeFor(const QString &label) const
     if (is("IDS_TIME_END") || is("IDS_LINE_END") || is("IDS_ACCEL_END"))
         return n - Data.TestStartTime;
     if (is("IDS_SPEED_LINE"))
-        return n - Data.TestStartTime - CrossingFraction(V(l), V(lp), PutLine.LineValue) / r;
+        return n - Data.TestStartTime - SpeedLineFraction(l, PutLine.LineValue) / r;
     if (is("IDS_SPEED_END")) {
         const double back =
             c.EndSpeed != 0.0
@@ -304,7 +323,7 @@ std::optional<double> TReportEngine::LineDistanceFor(const QString &label) const
     if (is("IDS_SPEED_LINE") || is("IDS_SPEED_END")) {
         const double f = PutLine.LineValue == 0.0
                              ? 0.0
-                             : BackAlongStep(lp, CrossingFraction(V(l), V(lp), PutLine.LineValue));
+                             : BackAlongStep(lp, SpeedLineFraction(l, PutLine.LineValue));
         return d - (d - dp) * f;
     }
     if (is("IDS_TIME_LINE") || is("IDS_TIME_END") || is("IDS_TRIGGER_END") ||

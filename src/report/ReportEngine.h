@@ -384,6 +384,7 @@ private:
     double ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
                        bool &lineCounted, double unit = 1.0, bool timeOfDay = false);
     double BackAlongStep(uint8_t prev, double fraction) const;
+    double SpeedLineFraction(uint8_t index, double line) const;
     std::optional<double> MathsLineFraction(const QString &label) const;
     std::optional<double> LineTimeFor(const QString &label) const;
     std::optional<double> LineDistanceFor(const QString &label) const;

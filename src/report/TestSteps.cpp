@@ -70,7 +70,7 @@ void TReportEngine::CheckLineConditions(uint8_t index)
                 skipUpPast();
                 break;
             }
-            const double f = CrossingFraction(v, vp, Data.NextSpeedLineUp);
+            const double f = SpeedLineFraction(index, Data.NextSpeedLineUp);
             if (afterStart(f) && !(speedEndWaits && Data.NextSpeedLineUp == e0))
                 queue("IDS_SPEED_LINE", tl(f), Data.NextSpeedLineUp, 0.0);
             if (step == 0.0)
@@ -94,7 +94,7 @@ void TReportEngine::CheckLineConditions(uint8_t index)
             if (step > 0.0 && room-- == 0) {
                 Data.NextSpeedLineDown -= (std::floor((from - v) / step) + 1.0) * step;
             } else {
-                const double f = CrossingFraction(v, vp, Data.NextSpeedLineDown);
+                const double f = SpeedLineFraction(index, Data.NextSpeedLineDown);
                 if (afterStart(f) && !(speedEndWaits && Data.NextSpeedLineDown == e0))
                     queue("IDS_SPEED_LINE", tl(f), Data.NextSpeedLineDown, 0.0);
                 if (step == 0.0)
@@ -121,7 +121,7 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     for (double listed : c.LineSpeeds) {
         if (listed == 0.0)
             continue;
-        const double t = tl(CrossingFraction(v, vp, listed));
+        const double t = tl(SpeedLineFraction(index, listed));
         if ((vp < listed && listed <= v) || (v <= listed && listed < vp))
             queue("IDS_SPEED_LINE", t, listed, 0.0);
         else if (sinceCrossing && t > 0.0 &&

@@ -1224,6 +1224,72 @@ TEST(SpeedLines, NoneAtATriggerSpeedOnAStepWhicheverSampleTheTestStartsOn)
     }
 }
 
+// A first line that lies behind the start sample (an offset puts it on the far side of the
+// start's speed) is before the test. A speed that holds on the next sample reaches no line off
+// its own speed: the first line is the same whether the logged speed held or not. At 10 Hz:
+// a stop from 73.4 km/h at 30 km/h a second (lines at 65, 55 ...), an acceleration from 95 at
+// 25 km/h a second (lines at 110, 130 ...), a speed start at 50 crossed between 48 and 52 with
+// lines at 55, 65 ... and one crossed between 48 and 57 with a listed speed of 55 lying before
+// the start sample.
+TEST(SpeedLines, NoneBehindTheStartWhenTheSpeedHoldsAfterIt)
+{
+    const struct {
+        const char *Name;
+        bool Trigger;
+        double From, To, Step, Offset, Listed;
+        std::vector<double> Lead; // the start sample last, or the trigger's sample
+        double PerSample;
+        const char *FirstLine; // speed@time, without the held samples when after them
+        bool AfterHold;
+    } cases[] = {
+        {"trigger stop", true, 73.4, 0, 10, 5, 0, {73.4, 73.4}, -3, "65.00@0.28", true},
+        {"trigger acceleration", true, 95, 150, 20, -10, 0, {95, 95}, 2.5, "110.00@0.60", true},
+        {"speed start", false, 50, 100, 10, -15, 0, {40, 48, 52}, 2.5, "55.00@0.17", true},
+        {"listed before the start", false, 50, 100, 0, 0, 55, {40, 48, 57}, 9, "55.00@0.06", false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        for (int held : {0, 1, 3}) {
+            SCOPED_TRACE(testing::Message() << "held " << held);
+            std::vector<double> speeds(20, k.Lead.front());
+            speeds.insert(speeds.end(), k.Lead.begin(), k.Lead.end());
+            const size_t start = speeds.size() - 1;
+            for (int i = 0; i < held; ++i)
+                speeds.push_back(speeds.back());
+            for (double v = speeds.back() + k.PerSample; k.PerSample < 0 ? v > 0 : v < k.To + 20;
+                 v += k.PerSample)
+                speeds.push_back(v);
+            for (int i = 0; i < 30; ++i)
+                speeds.push_back(k.PerSample < 0 ? 0 : speeds.back());
+            auto samples = SpeedRun(speeds, 10);
+            TReportRig rig;
+            TTestConditions &c = rig.Conditions;
+            if (k.Trigger) {
+                for (size_t i = start; i < samples.size(); ++i)
+                    samples[i].Trigger = true;
+                c.StartTriggerOn = true;
+                c.EndSpeedOn = true;
+                c.EndSpeed = k.To;
+            } else {
+                SpeedToSpeed(c, k.From, k.To);
+            }
+            c.ContinuousTesting = false;
+            c.LineSpeedOn = k.Step != 0;
+            c.LineSpeedStep = k.Step;
+            c.LineSpeedOffset = k.Offset;
+            c.LineSpeeds = {k.Listed, 0, 0, 0};
+            rig.Scan(samples, 10);
+            const QStringList rows = rig.Rows();
+            const auto lines = RowsWith(rig, T("IDS_SPEED_LINE"));
+            ASSERT_FALSE(lines.empty()) << rows.join('\n').toStdString();
+            const QString speed = rig.Cell(lines[0], kSpeed);
+            const double t = Number(rig.Cell(lines[0], kTime)) - (k.AfterHold ? 0.1 * held : 0.0);
+            EXPECT_EQ((speed + '@' + QString::number(t, 'f', 2)).toStdString(), k.FirstLine)
+                << rows.join('\n').toStdString();
+        }
+    }
+}
+
 TEST(TriggerStart, CorrectedDistanceScalesToTheRoundedStartSpeed)
 {
     // Trigger at 98 km/h, 100 Hz, stopping in 40.0 m: corrected to 100 km/h, 41.65 m.
