@@ -139,6 +139,7 @@ void TReportFeed::Reset()
     FDeviation = 0.0;
     FPrevTrigger = false;
     FLiveRate = 0.0;
+    FLiveRateProvisional = false;
     FReplaySource = nullptr;
     FCacheSource = nullptr;
     FCacheIndex = -1;
@@ -410,7 +411,7 @@ TReportSample TReportFeed::FromLiveValues(const TComms &comms, const TUnitsOfMea
     return s;
 }
 
-void TReportFeed::LiveSample(const TReportSample &sample, double loggerRate)
+void TReportFeed::LiveSample(const TReportSample &sample, double loggerRate, bool rateSettled)
 {
     FEngine.FileFed = false;
     TSampleRing &ring = FEngine.Ring;
@@ -425,9 +426,14 @@ void TReportFeed::LiveSample(const TReportSample &sample, double loggerRate)
     // The run's clock counts samples at one rate from its first sample to its reset: the window
     // takes the logger's rate again at every start, and a resumed run that counted on at another
     // would move every time measured across the pause.
+    // A run started before the stream has settled on its rate (the first samples after the
+    // logger or a relaying PC comes on, the model still holding an earlier file's rate) takes
+    // the rate only for a while: until the ring has warmed up nothing has been timed by it.
     const double rate = loggerRate > 0.0 ? loggerRate : 20.0;
-    if (FRunning && FLiveRate == 0.0)
+    if (FRunning && (FLiveRate == 0.0 || (FLiveRateProvisional && FRingWarmUp))) {
         FLiveRate = rate;
+        FLiveRateProvisional = !rateSettled;
+    }
     FEngine.ReportLogRate = FLiveRate > 0.0 ? FLiveRate : rate;
     const int lag = FEngine.ReportLogRate > 20.0 ? 10 : 2;
     const int warmUp = FEngine.ReportLogRate > 20.0 ? 50 : 10;

@@ -128,8 +128,9 @@ public:
     void ReplayTick();
 
     // One live sample of the connected logger; `loggerRate` its log rate (0 taken as 20). The
-    // rate given with the run's first sample holds until the run is reset.
-    void LiveSample(const TReportSample &sample, double loggerRate);
+    // rate given with the run's first sample holds until the run is reset; one the stream has
+    // not yet settled on (`rateSettled` false) is followed until the ring has warmed up.
+    void LiveSample(const TReportSample &sample, double loggerRate, bool rateSettled = true);
     // The stream's latest values as a sample in `units` (null: km/h and metres), the units the
     // engine is given: the stream keeps its vertical velocity in m/s.
     static TReportSample FromLiveValues(const TComms &comms, const TUnitsOfMeasurement *units);
@@ -151,6 +152,7 @@ private:
     double FDeviation = 0.0;   // deviation of the last fed file sample
     bool FPrevTrigger = false; // trigger of the last fed file sample
     double FLiveRate = 0.0;    // the live run's rate; 0 until its first sample
+    bool FLiveRateProvisional = false; // FLiveRate is one the stream had not settled on
     const TReportSampleSource *FReplaySource = nullptr;
     bool FInReplayStep = false; // a replay step runs (its sample hook may let events through)
     const TReportSampleSource *FCacheSource = nullptr;

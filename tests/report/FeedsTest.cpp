@@ -21,7 +21,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <numeric>
 
@@ -204,6 +206,57 @@ TEST(Feeds, ALiveRunKeepsTheRateItStartedWithAcrossAPause)
         TReportRig changed;
         pausedRun(changed, c.startRate, c.resumeRate);
         EXPECT_EQ(changed.Rows().join('\n').toStdString(), rows.join('\n').toStdString());
+    }
+}
+
+// A run started before the stream has settled on its rate (the model still holding an earlier
+// file's) follows the rates it is handed only while the ring warms up, so the samples it times
+// are counted at the rate settled on; a rate still unsettled once timing has begun is held as
+// a settled one is. The rows match those of a run handed the logger's rate throughout.
+TEST(Feeds, ALiveRunFollowsAnUnsettledRateOnlyWhileItWarmsUp)
+{
+    const auto samples = TwoAccelerations(); // 100 Hz
+    struct TRate {
+        double Hz;
+        bool Settled;
+    };
+    struct Case {
+        const char *name;
+        std::function<TRate(size_t)> rateAt;
+    };
+    const Case cases[] = {
+        {"an earlier file's 20 Hz until the stream settles",
+         [](size_t i) {
+             return i < 6 ? TRate{20, false} : TRate{100, true};
+         }},
+        {"no rate at all until the stream settles",
+         [](size_t i) {
+             return i < 6 ? TRate{0, false} : TRate{100, true};
+         }},
+        {"an unsettled rate that changes once timing has begun",
+         [](size_t i) {
+             return i < 100 ? TRate{100, false} : TRate{50, false};
+         }},
+    };
+    auto run = [&](TReportRig &rig, const std::function<TRate(size_t)> &rateAt) {
+        AccelerationTest(rig);
+        rig.Feed.Reset();
+        rig.Feed.Start();
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const TRate r = rateAt(i);
+            rig.Feed.LiveSample(samples[i], r.Hz, r.Settled);
+        }
+    };
+    TReportRig steady;
+    run(steady, [](size_t) { return TRate{100, true}; });
+    const QStringList rows = steady.Rows();
+    ASSERT_EQ(steady.RowsLabelled(ReportText("IDS_SPEED_END")).size(), 2)
+        << rows.join('\n').toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TReportRig rig;
+        run(rig, c.rateAt);
+        EXPECT_EQ(rig.Rows().join('\n').toStdString(), rows.join('\n').toStdString());
     }
 }
 

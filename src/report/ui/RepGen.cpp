@@ -215,8 +215,12 @@ void TRepGen::StreamSample()
         // The PC log is only made at the first sample on the move, after the run started, and
         // may be followed by a new one; the rows must name the log being written now.
         FEngine.Env.DataFileName = FState.Model.FileData.LastFileName;
+        // The rate as the stream tells it now: a run started before the first sample (the
+        // receiving PC of a relay waits for the car) would count at an earlier file's rate.
+        const TDAXOType &type = FState.Model.DAXOType;
+        const bool settled = type.SteadyLogRate > 0.0;
         FFeed.LiveSample(TReportFeed::FromLiveValues(*Comms, FEngine.Env.Units),
-                         FEngine.Env.LoggerLogRate);
+                         settled ? type.SteadyLogRate : type.LogRate, settled);
     }
 }
 

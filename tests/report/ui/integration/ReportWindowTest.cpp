@@ -1360,6 +1360,24 @@ TEST_F(ReportWindowFixture, EveryStreamedSampleReachesTheReportOnceWhileTheInput
     EXPECT_EQ(Rows().join('\n').toStdString(), "Speed End|1|4.90||GRAPH\nSpeed End|2|2.40||GRAPH");
 }
 
+// A run armed before the first sample (on a PC receiving a relay, the user starts the test and
+// waits for the car) counts at the rate the samples come at, not at the one the model held
+// from a fresh start or an earlier file.
+TEST_F(ReportWindowFixture, ALiveRunStartedBeforeTheFirstSampleCountsAtTheStreamsRate)
+{
+    TLoggerStreamScope stream(Main);
+    ASSERT_TRUE(stream.Installed);
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    GlobalVariables->DAXOType.SetLogRate(100); // a 100 Hz file loaded before; the stream is 10 Hz
+    window->StartTest(0);
+    ASSERT_TRUE(window->Running());
+    stream.ReceiveInOneGo(TwoAccelerationsAndBrakeStops());
+    window->Feed().Pause();
+    EXPECT_EQ(Rows().join('\n').toStdString(), "Speed End|1|4.90||GRAPH\nSpeed End|2|2.40||GRAPH");
+}
+
 // Samples relayed from another PC take the same way to the report as the logger's: once each.
 TEST_F(ReportWindowFixture, ARelayedSampleReachesTheReportOnce)
 {
