@@ -4,7 +4,8 @@
 
 #include "core/model/LoggerType.h"
 
-int32_t TLogRateSteps::Note(int32_t previousTime, int32_t time, TDAXOType &type)
+int32_t TLogRateSteps::Note(int32_t previousTime, int32_t time, TDAXOType &type,
+                            int32_t longestRegularStep)
 {
     int32_t step = time - previousTime;
     // The time of day starts again at UTC midnight: the step across it is a regular one, and
@@ -18,7 +19,7 @@ int32_t TLogRateSteps::Note(int32_t previousTime, int32_t time, TDAXOType &type)
         type.SetLogRate(20);
     else
         type.SetLogRate(0);
-    if (step > 0 && step <= 100) {
+    if (step > 0 && step <= longestRegularStep) {
         FEqualSteps = step == FSteadyStep ? std::min(FEqualSteps + 1, kSteadySteps) : 1;
         FSteadyStep = step;
         if (FEqualSteps == kSteadySteps)

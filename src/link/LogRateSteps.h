@@ -13,8 +13,11 @@ public:
     // The step from the previous sample's time to this one's, both in hundredths of a second
     // since midnight; a step across UTC midnight counts as the regular step it is. Sets the
     // type's log rate from it (a repeated time gives 20 Hz, a step back none) and its steady
-    // rate once enough equal steps came in a row.
-    int32_t Note(int32_t previousTime, int32_t time, TDAXOType &type);
+    // rate once enough equal steps came in a row. Steps up to `longestRegularStep` hundredths
+    // may settle it: a longer one is a gap in the logger's own stream, but the regular step of
+    // a relay that sends only every n-th sample.
+    int32_t Note(int32_t previousTime, int32_t time, TDAXOType &type,
+                 int32_t longestRegularStep = 100);
     // A new stream or peer: the steady rate is told afresh, in the type too.
     void Forget(TDAXOType &type);
 

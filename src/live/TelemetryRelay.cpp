@@ -395,8 +395,12 @@ void TRelayReceiver::NoteRate(const TRelaySample &sample)
     const auto previous = int32_t(FPreviousTime);
     FHavePreviousTime = true;
     FPreviousTime = sample.TimeHundredths;
+    // The sender may relay one sample in up to 101, so a 1 Hz logger's regular step can be
+    // 101 s; only equal steps in a row settle the rate, so a pause in the relay still does not.
+    constexpr int32_t longestRelayStep = 101 * 100;
     if (model && havePrevious)
-        FRateSteps.Note(previous, int32_t(sample.TimeHundredths), model->DAXOType);
+        FRateSteps.Note(previous, int32_t(sample.TimeHundredths), model->DAXOType,
+                        longestRelayStep);
 }
 
 void TRelayReceiver::Forget(TRelaySocket *socket)

@@ -336,6 +336,8 @@ TEST(RelayReceiver, TheModelTakesTheRateTheRelayedSamplesArriveAt)
          100.0 / 15},
         {"a 10 Hz logger across midnight", 20, steps(8639970, 10, 8), 10, 10},
         {"too few samples to settle on a rate", 100, steps(4320000, 10, 3), 10, 0},
+        {"a 5 Hz logger with skip count 5: a sample every 1.2 s", 20, steps(4320000, 120, 8), 0,
+         100.0 / 120},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
