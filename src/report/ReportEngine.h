@@ -60,7 +60,8 @@ struct TReportEnvironment {
     // measured against. Asked at every sample, as the stream decoder reads it: a heading applied
     // in the turn set-up while the report window is open counts from then on. Null: 0.
     std::function<double()> DeviationHeading;
-    // The logger's own rate: the live stream's samples come at it. A file fed goes by its own
+    // The logger's own rate when the environment was made (the report window's live run reads
+    // it from the stream at each sample): the live stream's samples come at it. A file fed goes by its own
     // rate (ReportLogRate), which may be another: a batch of files, or one the report
     // generator read beside a main run of another rate.
     double LoggerLogRate = 20.0;

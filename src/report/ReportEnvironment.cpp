@@ -4,16 +4,18 @@
 #include "core/numeric/MathsFunctions.h"
 #include "link/LiveValues.h"
 
+double StreamLogRate(const TDAXOType &type)
+{
+    return type.SteadyLogRate > 0.0 ? type.SteadyLogRate : type.LogRate;
+}
+
 TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions &maths,
                                         std::function<TComms *()> liveValues)
 {
     TReportEnvironment env;
     env.Units = &model.UnitsOfMeasurement;
     env.DeviationHeading = [&model] { return model.DeviationHeading; };
-    // The rate the stream settled on, not the last packet's step; until it has settled, the
-    // step is all there is.
-    const TDAXOType &type = model.DAXOType;
-    env.LoggerLogRate = type.SteadyLogRate > 0.0 ? type.SteadyLogRate : type.LogRate;
+    env.LoggerLogRate = StreamLogRate(model.DAXOType);
     env.LoggerFamily = model.DAXOType.LoggerFamily;
     env.UnitType = model.DAXOType.UnitType;
     env.TimingConstant = model.DAXOType.TimingConstant;

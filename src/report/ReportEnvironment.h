@@ -5,8 +5,13 @@
 // the logger or the gates change.
 #include "report/ReportEngine.h"
 
+class TDAXOType;
 class TGlobalVariables;
 class TMathsFunctions;
+
+// The connected logger's rate as its stream tells it: the rate the stream settled on, not the
+// last packet's step; until it has settled, the step is all there is.
+double StreamLogRate(const TDAXOType &type);
 
 // The model and the helpers must outlive the environment (the gate test holds them).
 // `liveValues` answers the connected logger's live values (or null); the environment offers

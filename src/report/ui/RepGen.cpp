@@ -218,9 +218,8 @@ void TRepGen::StreamSample()
         // The rate as the stream tells it now: a run started before the first sample (the
         // receiving PC of a relay waits for the car) would count at an earlier file's rate.
         const TDAXOType &type = FState.Model.DAXOType;
-        const bool settled = type.SteadyLogRate > 0.0;
         FFeed.LiveSample(TReportFeed::FromLiveValues(*Comms, FEngine.Env.Units),
-                         settled ? type.SteadyLogRate : type.LogRate, settled);
+                         StreamLogRate(type), type.SteadyLogRate > 0.0);
     }
 }
 
