@@ -765,7 +765,9 @@ char SeparatorFromFirstLine(std::string_view text, size_t dataOffset, char fallb
     if (!line)
         return fallback;
     for (char c : *line) {
-        if ((c >= '0' && c <= '9') || c == ' ' || c == '+' || c == '-' || c == 'e' || c == 'E')
+        // Every character the fields are split at is a gap, a tab as well as a blank.
+        if ((c >= '0' && c <= '9') || static_cast<unsigned char>(c) <= ' ' || c == '+' ||
+            c == '-' || c == 'e' || c == 'E')
             continue;
         return c;
     }

@@ -1221,6 +1221,38 @@ TEST(KvoReader, FieldsConvertByTheFileRules)
     }
 }
 
+// Without a time column the decimal separator is the first character of the first line that
+// neither a number nor the gap between fields can hold: every character a gap is made of (a tab
+// as well as a blank) is passed over, as the fields are split.
+TEST(KvoReader, SeparatorOfAFileWithoutTimeLooksPastEveryGapBetweenFields)
+{
+    const struct {
+        const char *Name;
+        const char *Gap;
+        char Separator;
+    } cases[] = {
+        {"blanks", " ", '.'},
+        {"tabs", "\t", '.'},
+        {"a tab and blanks", "\t  ", '.'},
+        {"tabs, decimal commas", "\t", ','},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string gap = c.Gap, sep(1, c.Separator);
+        std::vector<std::string> rows;
+        for (int i = 0; i < 3; ++i)
+            rows.push_back("009" + gap + "10" + std::to_string(i) + sep + "5" + gap + "090" + sep +
+                           "25");
+        const TReadResult r = Read(MakeKvo({"satellites", "velocity kmh", "heading"}, rows));
+        ASSERT_EQ(r.Status, TReadStatus::Ok);
+        EXPECT_EQ(r.DecimalSeparator, c.Separator);
+        ASSERT_EQ(r.Run.SampleCount, 3);
+        EXPECT_EQ(r.BadLines, 0);
+        EXPECT_DOUBLE_EQ(r.Run.Get(ChSpeed, 2), 102.5);
+        EXPECT_DOUBLE_EQ(r.Run.Get(ChHeading, 2), 90.25);
+    }
+}
+
 TEST(KvoReader, DriftLoggerFileCutInsideARecordSaysSo)
 {
     const std::string whole = ReadData("drift.tkn");
