@@ -1124,8 +1124,13 @@ bool TKVO_File_Routines::CommitSave(int slot, const QString &path,
         fd.SetFileName(slot, info.fileName());
         fd.SetFilePath(slot, info.absoluteFilePath());
         // A working copy holding a file the report read keeps its name: the report reads
-        // that file again by this name for a section it graphs or saves.
-        if (slot == 1 && fd.WorkingCopyHoldsMainRun) {
+        // that file again by this name for a section it graphs or saves. So does one whose
+        // main run is a section of it (a report test graphed as the main run): it still holds
+        // the whole file, which the saved one does not.
+        const bool wholeWorkingCopy =
+            !fd.MainRunSectionStart ||
+            (*fd.MainRunSectionStart == 0 && fd.GetSampleCount(1) == fd.GetSampleCount(0));
+        if (slot == 1 && fd.WorkingCopyHoldsMainRun && wholeWorkingCopy) {
             fd.SetFileName(0, info.fileName());
             fd.SetLastFileName(info.absoluteFilePath());
         }

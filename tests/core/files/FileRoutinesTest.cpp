@@ -1745,22 +1745,29 @@ TEST_F(FileRoutines, SavingTheMainRunRenamesTheWorkingCopyOnlyWhileItHoldsIt)
 {
     const auto absolute = [](const QString &path) { return QFileInfo(path).absoluteFilePath(); };
     const QString timeGap = absolute(daxoTestData(QStringLiteral("kvo/time_gap.kvo")));
+    const QString plain = absolute(daxoTestData(QStringLiteral("kvo/plain_10hz.kvo")));
     const struct {
         const char *Name;
-        bool ReportFileRead;
+        bool ReportFileRead, ReportTestGraphed;
         QString Slot0Name;
         QString LastFileName;
     } cases[] = {
-        {"the working copy is the main run", false, QStringLiteral("A2.kvo"),
+        {"the working copy is the main run", false, false, QStringLiteral("A2.kvo"),
          absolute(Temp(QStringLiteral("A2.kvo")))},
-        {"the report read its file into the working copy", true, QStringLiteral("time_gap.kvo"),
-         timeGap},
+        {"the report read its file into the working copy", true, false,
+         QStringLiteral("time_gap.kvo"), timeGap},
+        // The saved file holds the test only; the working copy still holds the whole file.
+        {"a report test of the working copy is the main run", false, true,
+         QStringLiteral("plain_10hz.kvo"), plain},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
         if (c.ReportFileRead) {
             ASSERT_TRUE(LoadData("time_gap.kvo", 0, true));
+        }
+        if (c.ReportTestGraphed) {
+            ASSERT_TRUE(Routines->CopyRangeToSlot(5, 15, 1));
         }
         const int slot0Samples = Model->FileData.SampleCount[0];
         ASSERT_TRUE(Routines->SaveAllChannels(1, Temp(QStringLiteral("A2.kvo"))));
