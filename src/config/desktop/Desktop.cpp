@@ -2,6 +2,7 @@
 
 #include "config/ConfigFormat.h"
 #include "config/ConfigTexts.h"
+#include "live/LiveWindowRecord.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -173,11 +174,28 @@ QStringList DesktopSectionLines(const TDesktopWindows &windows,
     QStringList lines = DesktopBlock(windows);
     if (otherDefaultFile) {
         const bool other = !windows.LiveSource();
+        // The copy goes under this program's format. A default file that an older file's block
+        // went into keeps that older format, whose live windows have fewer values: copied as
+        // they stand they would read as damaged, and the other source would come back without
+        // its windows.
+        const int version = DesktopVersionOf(*otherDefaultFile);
         for (qsizetype i = 0; i < otherDefaultFile->size(); ++i) {
-            if (IsSourceLine((*otherDefaultFile)[i], other)) {
-                lines << otherDefaultFile->mid(i);
-                break;
+            if (!IsSourceLine((*otherDefaultFile)[i], other))
+                continue;
+            for (const QString &line : otherDefaultFile->mid(i)) {
+                if (version >= DesktopWrittenVersion ||
+                    !line.trimmed().toLower().startsWith(QLatin1String("live data - {"))) {
+                    lines << line;
+                    continue;
+                }
+                const TLayoutLineResult read = ReadLayoutLine(line, version);
+                if (read.Record)
+                    lines << WriteLayoutLine(*read.Record);
+                else if (!read.Error.isEmpty())
+                    lines << line; // stops that source's load, as it did before
+                // else a window of a kind that opens nothing in either format
             }
+            break;
         }
     }
     return lines;

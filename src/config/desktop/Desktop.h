@@ -91,7 +91,7 @@ QStringList DesktopBlock(const TDesktopWindows &windows);
 
 // The section's lines of a default desktop file or of a file the user saves: the current
 // block, and with `otherDefaultFile` (the other source's default file, when there is one) its
-// block copied unchanged after it.
+// block copied after it, its live windows in this program's format.
 QStringList DesktopSectionLines(const TDesktopWindows &windows,
                                 const std::optional<QStringList> &otherDefaultFile);
 

@@ -256,7 +256,8 @@ TEST_F(DesktopTest, ASavedFileCarriesTheOtherSourceAndLoadingPutsItBack)
 }
 
 // An older file's other block keeps its lines as they are, fewer values than this program
-// writes; its source's default desktop must still read them as that older format.
+// writes; its source's default desktop must still read them as that older format, and a file
+// saved from there must hold them in the format its header gives.
 TEST_F(DesktopTest, AnOlderFilesOtherSourceStillLoadsFromItsDefaultDesktop)
 {
     struct TCase {
@@ -297,6 +298,20 @@ TEST_F(DesktopTest, AnOlderFilesOtherSourceStillLoadsFromItsDefaultDesktop)
         ASSERT_EQ(windows.LiveWindows.size(), 1);
         EXPECT_TRUE(windows.LiveWindows[0].SameSettings(*want));
         EXPECT_EQ(windows.Main.topLeft(), QPoint(4, 3));
+
+        // Back on files the user saves a desktop of his own, which carries that block under
+        // this program's format; loaded later, the logger's windows still come back.
+        windows.Live = false;
+        QStringList saved{ConfigHeaderLine(), QStringLiteral("[Sections Saved]"),
+                          QStringLiteral("Desktop Layout"), QString(), QStringLiteral("[Desktop]")};
+        desktop.WriteSection(saved);
+        QFile::remove(desktop.DefaultFile(true));
+        EXPECT_EQ(desktop.ReadSection(saved, DesktopWrittenVersion, true, false), QString());
+        windows.Live = true;
+        windows.LiveWindows.clear();
+        desktop.LoadDefault();
+        ASSERT_EQ(windows.LiveWindows.size(), 1);
+        EXPECT_TRUE(windows.LiveWindows[0].SameSettings(*want));
     }
 }
 
