@@ -60,6 +60,21 @@ struct TSpeedMean {
 
 } // namespace
 
+std::optional<double> TDropoutRepair::UnevenFraction(const TSample &before, const TSample &at,
+                                                     const TSample &after, double rate)
+{
+    if (!(rate > 0.0) || before.Time == 0.0 || at.Time == 0.0 || after.Time == 0.0)
+        return std::nullopt;
+    auto step = [](double from, double to) {
+        const double d = TimeToSeconds(to) - TimeToSeconds(from);
+        return d < 0.0 ? d + SecondsPerDay : d; // across midnight
+    };
+    const double first = step(before.Time, at.Time), second = step(at.Time, after.Time);
+    if (!(first > 0.0) || !(second > 0.0) || std::abs(second - first) <= 0.5 / rate)
+        return std::nullopt;
+    return first / (first + second);
+}
+
 double TDropoutRepair::TimeToSeconds(double hhmmss)
 {
     return kvo::HHMMSSToSecondsOfDay(hhmmss);
@@ -240,17 +255,30 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
                 ++count;
             continue;
         }
+        // A dropout between evenly spaced neighbours sits half way between them. The last line
+        // before a gap has its next neighbour across the gap, whose samples are put in only at
+        // that neighbour's turn: it sits a period on from the one before, not half way through
+        // the gap.
+        const std::optional<double> along =
+            hasNextNow ? UnevenFraction(p, c, nx, rate) : std::nullopt;
+        auto between = [&](double from, double to) {
+            return along ? from + (to - from) * *along : (from + to) / 2.0;
+        };
         if (hasNextNow && c.Speed == 0.0 && Kmh(p.Speed) > 10.0 && Kmh(nx.Speed) > 10.0)
-            c.Speed = (p.Speed + nx.Speed) / 2.0;
+            c.Speed = between(p.Speed, nx.Speed);
         bool headingRepaired = false;
         if (hasNextNow && c.Heading == 0.0 && p.Heading != 0.0 && nx.Heading != 0.0) {
-            c.Heading = Wrap360(p.Heading + (nx.Cumulative - p.Cumulative) / 2.0);
+            const double turned = nx.Cumulative - p.Cumulative;
+            c.Heading = Wrap360(p.Heading + (along ? turned * *along : turned / 2.0));
+            // The samples filled into the gap after it turn on from its own heading.
+            if (along)
+                c.Cumulative = p.Cumulative + turned * *along;
             headingRepaired = true;
         }
         if (hasNextNow && c.Longitude == 0.0 && p.Longitude != 0.0 && nx.Longitude != 0.0)
-            c.Longitude = (p.Longitude + nx.Longitude) / 2.0;
+            c.Longitude = between(p.Longitude, nx.Longitude);
         if (hasNextNow && c.Latitude == 0.0 && p.Latitude != 0.0 && nx.Latitude != 0.0)
-            c.Latitude = (p.Latitude + nx.Latitude) / 2.0;
+            c.Latitude = between(p.Latitude, nx.Latitude);
         // A position is continued along the last two fixes. With one fix only (the sample before
         // it a dropout too, or before the run, both read as 0) there is no slope: taking 0 for a
         // fix would double the coordinate, so the fix is held.

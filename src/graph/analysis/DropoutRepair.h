@@ -62,6 +62,11 @@ private:
         int32_t HoldFrom = 0;    // slot-0 sample whose other channels an inserted one repeats
     };
 
+    // How far `at` lies from `before` towards `after` by their times, when the two steps
+    // differ by more than half a period (a gap on one side); nullopt when they are even or a
+    // time is missing.
+    static std::optional<double> UnevenFraction(const TSample &before, const TSample &at,
+                                                const TSample &after, double rate);
     std::vector<TSample> ReadSamples() const;
     void FirstLoop(std::vector<TSample> &s) const;
     // The main loop of both modes; false when cancelled.

@@ -326,6 +326,53 @@ TEST_F(DropoutRepair, AGapEndingOnAZeroSpeedHoldsTheSpeedBeforeIt)
     }
 }
 
+// The last line a logger writes before it loses samples is often a dropout itself. Its
+// neighbours are then a tenth and 1.1 s away: a plain mean put it half way through the lost
+// second (6.25 m on at 50 km/h, or the speed 0.55 s on), and the filled samples ran on from
+// there.
+TEST_F(DropoutRepair, ADropoutJustBeforeAGapIsPlacedAtItsOwnTime)
+{
+    struct TCase {
+        const char *Name;
+        void (*Shape)(std::vector<TLine> &); // the run, as logged without loss
+        void (*Drop)(TLine &);               // what the line before the gap lost
+    } const cases[] = {
+        {"position", [](std::vector<TLine> &) {}, [](TLine &l) { l.Latitude = l.Longitude = 0; }},
+        {"speed while speeding up",
+         [](std::vector<TLine> &v) {
+             for (size_t i = 0; i < v.size(); ++i)
+                 v[i].Kmh = 40 + static_cast<double>(i);
+         },
+         [](TLine &l) { l.Kmh = 0; }},
+        {"heading in a turn",
+         [](std::vector<TLine> &v) {
+             for (size_t i = 0; i < v.size(); ++i)
+                 v[i].Heading = 40 + 0.5 * static_cast<double>(i);
+         },
+         [](TLine &l) { l.Heading = 0; }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TLine> complete = SteadyLines(110, 10, 50, 45);
+        c.Shape(complete);
+        std::vector<TLine> lines = complete;
+        c.Drop(lines[60]);
+        CutSecond(lines, 60);
+        Load(lines, 10);
+        ASSERT_EQ(Repair(), 9);
+        ASSERT_EQ(Count(), 110);
+        for (int slot : {0, 1})
+            for (int j = 58; j <= 72; ++j) {
+                const TLine &l = complete[static_cast<size_t>(j)];
+                EXPECT_NEAR(Value(ChLatitude, j, slot), l.Latitude, 1e-6) << slot << " @" << j;
+                EXPECT_NEAR(Value(ChLongitude, j, slot), l.Longitude, 1e-6) << slot << " @" << j;
+                EXPECT_NEAR(Value(ChSpeed, j, slot), l.Kmh, 1e-3) << slot << " @" << j;
+                EXPECT_NEAR(Value(ChHeading, j, slot), l.Heading, 1e-3) << slot << " @" << j;
+            }
+        EXPECT_EQ(CountDropouts(), 0);
+    }
+}
+
 TEST_F(DropoutRepair, AGapWithinTheFirst40SamplesIsCountedNotFilled)
 {
     std::vector<TLine> lines = SteadyLines(110, 10);
