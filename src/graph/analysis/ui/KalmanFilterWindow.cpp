@@ -480,6 +480,14 @@ void TKalmanFilterWindow::Repair()
         TFileRoutinesWindow::SamplesMoved(0);
         TFileRoutinesWindow::SamplesMoved(1);
     }
+    // The angles read Long G, Lat G and the heading the repair has just mended; those of the
+    // run before it would keep the dropouts' spikes. Not to be stopped half way, as after a
+    // filter run.
+    if (repaired && TBodyAngle::HasChannels(*model)) {
+        TNullProgress quiet;
+        TBodyAngle(*model).CreateChannels(quiet,
+                                          section ? std::optional(section->First) : std::nullopt);
+    }
     if (FStop) {
         close();
         return;

@@ -491,4 +491,40 @@ TEST_F(KalmanFilterWindow, BodyAnglesMadeBeforeTheFilterAreMadeAgainFromTheFilte
         EXPECT_TRUE(GlobalVariables->CANChannel(roll)->Values[slot] == filtered) << slot;
 }
 
+// A dropout puts a spike into Long G, and the pitch angle read against it. Repair mends the
+// speed and Long G with it; the angle made before must follow, or the file is saved with a
+// 5.8 degree pitch where the car was flat.
+TEST_F(KalmanFilterWindow, BodyAnglesMadeBeforeARepairAreMadeAgainFromTheRepairedRun)
+{
+    std::vector<TLine> lines = SteadyLines(200, 10.0, 60.0, 45.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lines[i].Kmh = 30.0 + 1.06 * static_cast<double>(i); // 0.3 g
+        lines[i].Extra = 0.3;                                // g: a level road
+    }
+    lines[100].Kmh = 0.0;
+    LoadLines(lines, 10.0, QStringLiteral("dropout.kvo"), true);
+    GlobalVariables->CANChannel(FirstCANChannelId)->SetName(QStringLiteral("X_Accel"));
+    Item("BodyChannel_Item")->trigger();
+    Settle();
+    const int pitch = FirstCANChannelId + 1;
+    ASSERT_EQ(GlobalVariables->CANChannel(pitch)->Name, QStringLiteral("PitchAngle"));
+    ASSERT_GT(Value(pitch, 100), 5.0) << "the spike the dropout made";
+
+    TKalmanFilterWindow *w = Open();
+    ASSERT_TRUE(w);
+    w->findChild<QAction *>(QStringLiteral("Repair_Item2"))->trigger();
+    ASSERT_NEAR(Value(ChLongAcc, 100), 0.3, 0.01);
+    w->close();
+    Settle();
+    const TSampleArray<float> repaired = GlobalVariables->CANChannel(pitch)->Values[1];
+    EXPECT_NEAR(Value(pitch, 100), 0.0, 0.1);
+
+    // Made afresh from the repaired run, the angle is what the repair left.
+    Item("BodyChannel_Item")->trigger();
+    Settle();
+    ASSERT_EQ(GlobalVariables->FileData.ExtraChannelCount, 2); // refreshed, not added
+    for (int slot : {0, 1})
+        EXPECT_TRUE(GlobalVariables->CANChannel(pitch)->Values[slot] == repaired) << slot;
+}
+
 } // namespace KalmanFilterWindowTests
