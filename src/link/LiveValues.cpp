@@ -78,6 +78,8 @@ void TComms::SetPortKind(uint8_t kind)
 void TComms::SetCommandSession(uint8_t active)
 {
     CommandSession = active;
+    if (active)
+        SampleIncomplete = 1;
     if (CommandSessionChanged)
         CommandSessionChanged(active != 0);
 }

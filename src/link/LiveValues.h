@@ -187,7 +187,9 @@ public:
     std::array<float, 33> ChannelValues{};
     // Set while the values above may mix two samples (a packet of the sample failed its CRC, or
     // a CAN packet came without its main packet): such a sample is never announced, and its
-    // previous-sample copy is not logged either.
+    // previous-sample copy is not logged either. Also set when the port was taken from the
+    // stream (a command session, the terminal) or changed: the sample held belongs to a stream
+    // whose channels may differ from those of the samples after it.
     uint8_t SampleIncomplete = 0;
     uint8_t WaitingForMove = 0;
     uint8_t Moving = 0;

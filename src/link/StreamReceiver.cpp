@@ -138,6 +138,7 @@ double TStreamReceiver::DegMinToMinutes(double value)
 void TStreamReceiver::AttachTo(TDAXO_Comms &commandLayer)
 {
     FCommandLayer = &commandLayer;
+    FComms.SampleIncomplete = 1; // whoever had the port may have changed the logger's channels
     commandLayer.StreamReceiver = [this, &commandLayer] {
         if (TSerialPortInterface *port = commandLayer.Port())
             ReceiveData(port->ReadAll());
@@ -160,6 +161,7 @@ void TStreamReceiver::PortStateChanged()
     FFramer.Clear();
     FMainDecoded = false;
     FSampleBroken = false;
+    FComms.SampleIncomplete = 1;
     FLastValidMs = -1;
     ForgetSteadyRate(); // another logger may be on the new connection
     FNamesReadRetried = false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "../link/LiveModel.h"
 #include "StreamGenerator.h"
 #include "core/files/KvoReader.h"
+#include "link/CommandLayer.h"
 #include "link/LiveValues.h"
 #include "link/StreamReceiver.h"
 #include "live/PcLogWriter.h"
@@ -302,6 +304,110 @@ TEST_F(PcLogStreamFaults, ALineNeverMixesTheCANValuesOfAnotherSample)
         }
         // The moving samples 10 to 29; the stationary one before them was not whole.
         EXPECT_EQ(r.Run.SampleCount, 20);
+    }
+}
+
+// The terminal, a command session or another connection ends the stream the last sample came
+// from, and its channels may have changed meanwhile: a file armed after that starts with the
+// first sample of the new stream. Within one stream the sample before the first logged one
+// still opens the file.
+TEST_F(PcLogStreamFaults, AFileArmedAfterTheStreamWasInterruptedStartsWithTheNewStream)
+{
+    using TInterrupt = std::function<void(TComms &, TStreamReceiver &, TDAXO_Comms &)>;
+    const struct {
+        const char *What;
+        TInterrupt Interrupt; // null: one stream, same channels
+    } cases[] = {
+        {"terminal gave the port back",
+         [](TComms &, TStreamReceiver &r, TDAXO_Comms &commands) { r.AttachTo(commands); }},
+        {"command session",
+         [](TComms &c, TStreamReceiver &, TDAXO_Comms &) {
+             c.SetCommandSession(1);
+             c.SetCommandSession(0);
+         }},
+        {"port opened anew",
+         [](TComms &, TStreamReceiver &r, TDAXO_Comms &) { r.PortStateChanged(); }},
+        {"no interruption", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TComms comms;
+        TGlobalVariables &model = CreateLiveModel(&comms);
+        TStreamReceiver receiver{comms, model};
+        TDAXO_Comms commands;
+        QTemporaryDir dir;
+        // Before: satellites and time, CAN channels A and C. After an interruption: the height
+        // as well, and channel B between A and C.
+        TStreamFormat before;
+        before.HeaderCode = StreamDX2SX;
+        before.ChannelMask = 0x3;
+        before.CANMask = 0x3;
+        TStreamFormat after = before;
+        if (c.Interrupt) {
+            after.ChannelMask = 0x43;
+            after.CANMask = 0x7;
+        }
+        const TStreamGenerator oldGen(before), newGen(after);
+        comms.AvailableCAN = {{QStringLiteral("A"), QStringLiteral("u"), {}, 32},
+                              {QStringLiteral("C"), QStringLiteral("u"), {}, 33}};
+        TPcLogSettings settings;
+        settings.LogFolder = dir.path();
+        settings.MoveThreshold = 0; // Log Continuously
+        TPcLogWriter writer(comms, settings);
+        receiver.Receivers.LogSample = [&] { writer.LogSample(); };
+        int i = 0;
+        auto feed = [&](const TStreamGenerator &gen, std::initializer_list<float> can) {
+            TStreamSample s = gen.SyntheticSample(i);
+            s.Time = 36000 + 0.05 * i++;
+            s.Height = 120.0;
+            s.CANValues = {};
+            std::copy(can.begin(), can.end(), s.CANValues.begin());
+            receiver.ReceiveData(gen.EncodeMain(s));
+            receiver.ReceiveData(gen.EncodeCAN(s));
+        };
+        for (int k = 0; k < 5; ++k)
+            feed(oldGen, {1, 3}); // not logged
+        if (c.Interrupt) {
+            c.Interrupt(comms, receiver, commands);
+            comms.AvailableCAN.insert(1, {QStringLiteral("B"), QStringLiteral("u"), {}, 33});
+            comms.AvailableCAN[2].Bit = 34;
+        }
+        i += 200; // ten seconds later
+        writer.Start();
+        for (int k = 0; k < 30; ++k) {
+            if (c.Interrupt)
+                feed(newGen, {1, 2, 3});
+            else
+                feed(newGen, {1, 3});
+        }
+        writer.Stop();
+
+        QFile f(comms.LogFilePath);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        kvo::TReadSettings rs;
+        rs.DistanceUnitName = QStringLiteral("metres");
+        rs.VersionText = QStringLiteral("1.0");
+        kvo::TReadCallbacks callbacks;
+        callbacks.AskLogRate = [] { return 20.0; };
+        const kvo::TReadResult r = kvo::ReadLoggedData(
+            std::string_view(bytes.constData(), size_t(bytes.size())), rs, callbacks);
+        ASSERT_EQ(r.Status, kvo::TReadStatus::Ok);
+        const double first = c.Interrupt ? 36010.25 : 36000.20;
+        EXPECT_NEAR(kvo::HHMMSSToSecondsOfDay(r.Run.Get(ChTime, 0)), first, 0.001);
+        EXPECT_EQ(r.Run.SampleCount, c.Interrupt ? 30 : 31);
+        for (int row = 0; row < std::min(3, r.Run.SampleCount); ++row) {
+            SCOPED_TRACE(row);
+            const size_t at = size_t(row);
+            EXPECT_EQ(r.Run.Extra[1][at], 1.0f) << "A";
+            if (c.Interrupt) {
+                EXPECT_NEAR(r.Run.Get(ChHeight, at), 120.0, 0.01);
+                EXPECT_EQ(r.Run.Extra[2][at], 2.0f) << "B";
+                EXPECT_EQ(r.Run.Extra[3][at], 3.0f) << "C";
+            } else {
+                EXPECT_EQ(r.Run.Extra[2][at], 3.0f) << "C";
+            }
+        }
     }
 }
 
