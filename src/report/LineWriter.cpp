@@ -424,6 +424,17 @@ double TReportEngine::ChannelCell(int column, int ringRow, double sample, int de
     return written;
 }
 
+double TReportEngine::PlainFormulaNow(int channel)
+{
+    if (!FFormulaUsable[static_cast<size_t>(channel)])
+        return 0.0;
+    const size_t count =
+        std::min<size_t>(MathsVariables.size(), static_cast<size_t>(Env.FormulaIdentifiers.size()));
+    const long double x = FFormulas[static_cast<size_t>(channel)]->Calc(
+        std::span<const long double>(MathsVariables.data(), count));
+    return std::isfinite(static_cast<double>(x)) ? static_cast<double>(x) : 0.0;
+}
+
 double TReportEngine::MathsColumnValue(int column, int channel, const QString &label)
 {
     TColumnData &col = Table.Columns[static_cast<size_t>(column)];
@@ -431,15 +442,10 @@ double TReportEngine::MathsColumnValue(int column, int channel, const QString &l
     const TReportMathsFormula &def = Env.Maths[static_cast<size_t>(channel)];
     const uint8_t l = static_cast<uint8_t>(PutLine.LineRingIndex);
     double value = 0.0;
-    if (def.Accumulative || def.RateOfChange || def.Smoothing > 1) {
+    if (def.Accumulative || def.RateOfChange || def.Smoothing > 1)
         value = st.History[l];
-    } else if (FFormulaUsable[static_cast<size_t>(channel)]) {
-        const size_t count = std::min<size_t>(MathsVariables.size(),
-                                              static_cast<size_t>(Env.FormulaIdentifiers.size()));
-        const long double x = FFormulas[static_cast<size_t>(channel)]->Calc(
-            std::span<const long double>(MathsVariables.data(), count));
-        value = std::isfinite(static_cast<double>(x)) ? static_cast<double>(x) : 0.0;
-    }
+    else
+        value = PlainFormulaNow(channel);
     const TTestConditions &c = Conditions;
     auto is = [&](const char *id) { return label == ReportText(id); };
     if (channel == 0 && is("IDS_MATHS_GREATER_LINE1"))

@@ -361,11 +361,13 @@ void TReportEngine::RestartMathsForTest(uint8_t index)
     // the start line shows: a channel that sums, rates or smooths starts again from 0 there.
     const bool startCounted =
         Data.StatLastCount == (Data.StatSamplesFromStart == 0 ? 1 : Data.StatSamplesFromStart);
+    // A formula's value was worked out before the start moved the run number, the trigger
+    // speed and the distance on: the start line shows it worked out again, and so it counts.
     std::array<double, ReportMathsCount> start{};
     for (int m = 0; m < ReportMathsCount; ++m) {
         const TReportMathsFormula &def = Env.Maths[static_cast<size_t>(m)];
-        if (!def.Accumulative && !def.RateOfChange && def.Smoothing <= 1)
-            start[static_cast<size_t>(m)] = Maths[static_cast<size_t>(m)].History[index];
+        if (MathsInUse && !def.Accumulative && !def.RateOfChange && def.Smoothing <= 1)
+            start[static_cast<size_t>(m)] = PlainFormulaNow(m);
     }
     ResetMathsAccumulators();
     // The start sample keeps its value in the history: a line found on the next sample is
@@ -454,6 +456,12 @@ void TReportEngine::ProcessSample(uint8_t index)
         Data.CorrectedDistance = 0.0;
         Data.CorrectedDistanceMeasured = false;
         MathsVariables[14] = 0.0;
+        // The formulas were worked out before the start moved these on: the start row's must
+        // read this test's run and trigger speed, and the distance the row starts from (a
+        // distance column puts its own start value here), not what was driven since the last.
+        MathsVariables[11] = 0.0;
+        MathsVariables[12] = Data.RunNumber;
+        MathsVariables[21] = Data.TriggerSpeed;
         // A store bound to the n-th line takes this test's n-th line. A lap starts on the sample
         // the last one ended on, a maths start on the next: no idle sample restarts the count.
         Data.TestLineCount = 0;

@@ -391,6 +391,9 @@ private:
     std::optional<double> LineDistanceFor(const QString &label) const;
     double LineSpeedFor(const QString &label) const;
     double MathsColumnValue(int column, int channel, const QString &label);
+    // A formula that neither sums, rates nor smooths, worked out over the variables as they
+    // stand now.
+    double PlainFormulaNow(int channel);
     void PutText(int column, const QString &text);
 
     std::array<std::unique_ptr<TCalcExpress>, ReportMathsCount> FFormulas;

@@ -450,3 +450,60 @@ TEST(MathsColumns, SeeTheLinesTimeWhereverTheyStand)
         }
     }
 }
+
+// A test's start row shows the test just started: a formula there reads its run number and
+// trigger speed, and the distance the row starts from, not the previous test's nor what the car
+// rolled between tests; so do the extremes of the test's formulas, which count the start.
+TEST(MathsColumns, AStartRowsFormulasReadTheTestJustStarted)
+{
+    std::vector<double> speeds(20, 0.0);
+    std::vector<bool> trigger(speeds.size(), false);
+    for (const double top : {116.0, 80.0}) {
+        const auto up = Ramp(0, top, 4, 0, 10);
+        speeds.insert(speeds.end(), up.begin(), up.end());
+        trigger.insert(trigger.end(), up.size(), false);
+        const auto down = Ramp(top, 0, 4, 0, 20);
+        speeds.insert(speeds.end(), down.begin(), down.end());
+        for (size_t i = 0; i < down.size(); ++i)
+            trigger.push_back(i < 5);
+    }
+    auto samples = SpeedRun(speeds, 10);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i].Trigger = trigger[i];
+
+    TReportRig rig;
+    constexpr int kTriggerSpeed = 25;
+    rig.SetColumns({ColLabel, ColRun, kTriggerSpeed, 17, 18, 19, 20, 21});
+    rig.Engine.Table.Columns[6].Max = true;
+    rig.Engine.Table.Columns[7].Min = true;
+    TTestConditions &c = rig.Conditions;
+    c.StartTriggerOn = true;
+    c.EndSpeedOn = true;
+    c.EndSpeed = 0;
+    rig.Engine.Env.Maths[0] = {QStringLiteral("N"), false, false, 0};
+    rig.Engine.Env.Maths[1] = {QStringLiteral("T"), false, false, 0};
+    rig.Engine.Env.Maths[2] = {QStringLiteral("M"), false, false, 0};
+    rig.Engine.Env.Maths[3] = {QStringLiteral("M"), false, false, 0};
+    rig.Engine.Env.Maths[4] = {QStringLiteral("N"), false, false, 0};
+    rig.Scan(samples, 10);
+
+    const auto starts = RowsWith(rig, T("IDS_TRIGGER_START"));
+    ASSERT_EQ(starts.size(), 2u) << rig.Rows().join('\n').toStdString();
+    for (const int r : starts) {
+        SCOPED_TRACE(testing::Message() << "row " << r << "\n"
+                                        << rig.Rows().join('\n').toStdString());
+        EXPECT_EQ(rig.Cell(r, 3).toDouble(), rig.Cell(r, 1).toDouble()) << "N, the run";
+        EXPECT_EQ(rig.Cell(r, 4).toStdString(), rig.Cell(r, 2).toStdString())
+            << "T, the trigger speed";
+        EXPECT_EQ(rig.Cell(r, 5).toStdString(), "0.00") << "M, the test's distance";
+    }
+    const auto ends = RowsWith(rig, T("IDS_SPEED_END"));
+    ASSERT_EQ(ends.size(), 2u);
+    for (const int r : ends) {
+        SCOPED_TRACE(testing::Message() << "row " << r << "\n"
+                                        << rig.Rows().join('\n').toStdString());
+        EXPECT_EQ(rig.Cell(r, 6).toStdString(), rig.Cell(r, 5).toStdString())
+            << "the most M, the distance at the end";
+        EXPECT_EQ(rig.Cell(r, 7).toDouble(), rig.Cell(r, 1).toDouble()) << "the least N, the run";
+    }
+}
