@@ -203,6 +203,25 @@ private:
     {
         return i < TrackLatData->size() ? ((*TrackLatData)[i] + TrackY) / 60.0 : 0.0;
     }
+    // A latitude or longitude of exactly 0 is a dropout, as the map takes it: written as it
+    // stands it put the track, the view or a brake event at 0 degrees north, 0 degrees east.
+    bool GoodFix(size_t i) const
+    {
+        return i < TrackLatData->size() && i < TrackLonData->size() && (*TrackLatData)[i] != 0.0 &&
+               (*TrackLonData)[i] != 0.0;
+    }
+    // The sample whose fix stands for sample i: i itself, else the last good fix before it,
+    // else the first after it (a dropout at the run's start); nothing when the run has none.
+    std::optional<size_t> FixFor(size_t i, size_t count) const
+    {
+        for (size_t k = std::min(i + 1, count); k-- > 0;)
+            if (GoodFix(k))
+                return k;
+        for (size_t k = i + 1; k < count; ++k)
+            if (GoodFix(k))
+                return k;
+        return std::nullopt;
+    }
 
     void WriteIconStyle(const char *icon)
     {
@@ -240,9 +259,10 @@ private:
         const int count = Model.FileData.GetSampleCount(run.Slot);
         Xml.writeStartElement(QStringLiteral("Placemark"));
         Text("name", name);
+        const size_t view = FixFor(0, static_cast<size_t>(count)).value_or(0);
         Xml.writeStartElement(QStringLiteral("LookAt"));
-        Text("longitude", Fixed6(TrackLon(0)));
-        Text("latitude", Fixed6(TrackLat(0)));
+        Text("longitude", Fixed6(TrackLon(view)));
+        Text("latitude", Fixed6(TrackLat(view)));
         Text("range", QStringLiteral("5000"));
         Text("tilt", QStringLiteral("0"));
         Text("heading", QStringLiteral("0"));
@@ -281,7 +301,7 @@ private:
             const auto i = static_cast<size_t>(static_cast<int64_t>(k) * count / points);
             const double h = i < height.size() ? units.DistanceToMetres(height[i]) : 0.0;
             const double lon = TrackLon(i), lat = TrackLat(i);
-            if (!std::isfinite(lon) || !std::isfinite(lat) || !std::isfinite(h))
+            if (!GoodFix(i) || !std::isfinite(lon) || !std::isfinite(lat) || !std::isfinite(h))
                 continue; // a point without a position cannot be drawn
             AppendFixed6(coordinates, lon);
             coordinates.append(',');
@@ -368,13 +388,16 @@ private:
             const size_t n = std::min<size_t>(trigger.size(), static_cast<size_t>(count));
             Progress.Begin(KmlExportText("IDS_EXPORTINGDATA"), count);
             for (size_t i = 0; i < n; ++i) {
-                if (trigger[i] != 0 && (i == 0 || trigger[i - 1] == 0)) {
+                const std::optional<size_t> at = trigger[i] != 0 && (i == 0 || trigger[i - 1] == 0)
+                                                     ? FixFor(i, static_cast<size_t>(count))
+                                                     : std::nullopt;
+                if (at) {
                     Xml.writeStartElement(QStringLiteral("Placemark"));
                     Text("name", brake + QStringLiteral(" (") + KmlName + QLatin1Char(')'));
                     Xml.writeStartElement(QStringLiteral("Style"));
                     WriteIconStyle("brake.ico");
                     Xml.writeEndElement();
-                    WritePoint(TrackLon(i), TrackLat(i), "20");
+                    WritePoint(TrackLon(*at), TrackLat(*at), "20");
                     Xml.writeEndElement();
                 }
                 Progress.Step(static_cast<qint64>(i));

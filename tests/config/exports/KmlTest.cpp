@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace
 {
 // Positions that differ at every sample, so a wrong sample shows in the coordinates.
@@ -170,6 +172,86 @@ TEST(KmlExport, ThinsToExactlyThePointLimit)
             const long long sample = static_cast<long long>(k) * count / points.size();
             EXPECT_EQ(points[k].split(',').value(2), Fixed6(double(sample)).toLatin1()) << k;
         }
+    }
+}
+
+// A sample whose latitude or longitude is exactly 0 is a dropout, no place on the globe: the
+// track leaves it out, and the view and a brake event on it take the last fix before it (the
+// first after, at the run's start), as the map draws it.
+TEST(KmlExport, ADropoutIsNoPlaceOnTheTrack)
+{
+    struct TCase {
+        const char *What;
+        std::vector<int> Dropouts;
+        bool ZeroLatitude, ZeroLongitude;
+        int LookAtSample, BrakeSample;
+    };
+    const TCase cases[] = {
+        {"both", {2}, true, true, 0, 1},
+        {"latitude only", {2}, true, false, 0, 1},
+        {"longitude only", {2}, false, true, 0, 1},
+        {"from the start", {0, 1, 2}, true, true, 3, 3},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        auto good = [](int i, double &lat, double &lon, double &h) {
+            lat = 3090.0 + i * 1e-3;
+            lon = 30.0 + i * 1e-3;
+            h = 100.0 + i;
+        };
+        TExportModel m;
+        m.AddRun(1, 6, 10, QStringLiteral("main.kvo"),
+                 [&](int i, double &lat, double &lon, double &h) {
+                     good(i, lat, lon, h);
+                     if (std::count(c.Dropouts.begin(), c.Dropouts.end(), i)) {
+                         lat = c.ZeroLatitude ? 0.0 : lat;
+                         lon = c.ZeroLongitude ? 0.0 : lon;
+                     }
+                 });
+        m.Model.StandardChannel.TriggerFlag.SetValue(1, 2, 1);
+        TKmlExport request;
+        request.FileName = Scratch(QStringLiteral("dropout.kml"));
+        request.IconFolder = Scratch(QStringLiteral("icons"));
+        request.Runs = {TKmlRun{}};
+        request.Brake = true;
+        TNullProgress progress;
+        ASSERT_TRUE(ExportKml(m.Model, request, progress).Ok);
+        auto place = [&](int sample, double &lat, double &lon) {
+            double h;
+            good(sample, lat, lon, h);
+            lat /= 60.0;
+            lon = -lon / 60.0;
+        };
+
+        QFile raw(request.FileName);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        const QByteArray text = raw.readAll();
+        // The track's coordinates come first, the brake event's last.
+        const qsizetype from = text.indexOf("<coordinates>") + 13;
+        QStringList heights;
+        for (const QByteArray &p :
+             text.mid(from, text.indexOf("</coordinates>") - from).trimmed().split(' ')) {
+            const QList<QByteArray> v = p.split(',');
+            ASSERT_EQ(v.size(), 3);
+            EXPECT_NE(v[0], Fixed6(0.0).toLatin1());
+            EXPECT_NE(v[1], Fixed6(0.0).toLatin1());
+            heights << QString::fromLatin1(v[2]);
+        }
+        QStringList want;
+        for (int i = 0; i < 6; ++i)
+            if (!std::count(c.Dropouts.begin(), c.Dropouts.end(), i))
+                want << Fixed6(100.0 + i);
+        EXPECT_EQ(heights, want);
+
+        double lat, lon;
+        place(c.BrakeSample, lat, lon);
+        const qsizetype brake = text.lastIndexOf("<coordinates>") + 13;
+        EXPECT_EQ(QString::fromLatin1(text.mid(brake, text.lastIndexOf("</coordinates>") - brake)),
+                  Fixed6(lon) + QLatin1Char(',') + Fixed6(lat) + QStringLiteral(",20"));
+        EXPECT_EQ(text.count("<Point>"), 1);
+        place(c.LookAtSample, lat, lon);
+        EXPECT_TRUE(text.contains("<longitude>" + Fixed6(lon).toLatin1() + "</longitude>"));
+        EXPECT_TRUE(text.contains("<latitude>" + Fixed6(lat).toLatin1() + "</latitude>"));
     }
 }
 
