@@ -968,7 +968,11 @@ double KmlLongitudeScale(const TGlobalVariables &model)
     const TSplitInfo &info = model.SplitInfo;
     if (info.ReferenceSet && info.LongitudeScale > 0.0)
         return info.LongitudeScale;
-    const double latitude = model.StandardChannel.Latitude.GetValue(1, 0);
+    // From the run's first fix: a dropout (latitude 0) would give the equator's scale.
+    const int count = model.FileData.GetSampleCount(1);
+    double latitude = 0.0;
+    for (int i = 0; i < count && latitude == 0.0; ++i)
+        latitude = model.StandardChannel.Latitude.GetValue(1, i);
     const double scale = std::cos(latitude / 60.0 * std::numbers::pi / 180.0);
     return scale > 1e-6 ? scale : 1.0;
 }

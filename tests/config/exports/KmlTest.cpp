@@ -280,6 +280,14 @@ TEST(KmlExport, OffsetsMoveTheTrackByMinutesOfArc)
         h = 0;
     });
     EXPECT_NEAR(KmlLongitudeScale(m.Model), 0.5, 1e-9);
+    // A run that starts in a dropout takes its scale from its first fix, not from the equator.
+    TExportModel late;
+    late.AddRun(1, 10, 10, QStringLiteral("r.kvo"), [](int i, double &lat, double &lon, double &h) {
+        lat = i < 2 ? 0.0 : 60.0 * 60.0;
+        lon = i < 2 ? 0.0 : 30.0;
+        h = 0;
+    });
+    EXPECT_NEAR(KmlLongitudeScale(late.Model), 0.5, 1e-9);
     m.Model.SplitInfo.ReferenceSet = 1;
     m.Model.SplitInfo.LongitudeScale = 0.7;
     EXPECT_DOUBLE_EQ(KmlLongitudeScale(m.Model), 0.7);
