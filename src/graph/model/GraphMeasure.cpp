@@ -205,7 +205,9 @@ TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &
         return table;
     const int lower = std::min(m.SampleAtStart, m.SampleAtEnd);
     const int upper = std::max(m.SampleAtStart, m.SampleAtEnd);
-    const bool inOrder = m.SampleAtStart < m.SampleAtEnd;
+    // Two ends between the same two samples are told apart by where they lie, not by the sample.
+    const bool inOrder = m.SampleAtStart < m.SampleAtEnd ||
+                         (m.SampleAtStart == m.SampleAtEnd && !(m.XAtStart > m.XAtEnd));
     const int type = graph.GraphType;
 
     // A speed the grid did not show comes from the samples (distance for type 2).

@@ -78,6 +78,46 @@ TEST_F(GraphMeasureTest, StartColumnIsTheEarlierSampleWhicheverCursorCameFirst)
     }
 }
 
+// Both ends between the same two samples: the sample numbers are equal, so the ends' own places
+// tell which one comes first, whichever way the band was drawn.
+TEST_F(GraphMeasureTest, ABandInsideOneSampleStepKeepsItsEarlierEndFirst)
+{
+    // Start, end and difference of the bottom axis's row, of speed and of heading.
+    using TColumns = std::array<const char *, 3>;
+    const struct {
+        const char *Name;
+        int GraphType;
+        double From, To;
+        TColumns X, Speed, Heading;
+    } cases[] = {
+        {"time, drawn left to right", 0, 1.02, 1.08, TColumns{"1.020", "1.080", "0.060"},
+         TColumns{"112.000", "118.000", "6.000"}, TColumns{"110.200", "110.800", "0.600"}},
+        {"time, drawn right to left", 0, 1.08, 1.02, TColumns{"1.020", "1.080", "0.060"},
+         TColumns{"112.000", "118.000", "6.000"}, TColumns{"110.200", "110.800", "0.600"}},
+        {"distance, drawn left to right", 1, 20.5, 21.5, TColumns{"20.500", "21.500", "1.000"},
+         TColumns{"112.500", "117.500", "5.000"}, TColumns{"110.250", "110.750", "0.500"}},
+        {"distance, drawn right to left", 1, 21.5, 20.5, TColumns{"20.500", "21.500", "1.000"},
+         TColumns{"112.500", "117.500", "5.000"}, TColumns{"110.250", "110.750", "0.500"}},
+    };
+    for (const auto &c : cases) {
+        Graph->GraphType = c.GraphType;
+        Add(1, Run(50));
+        Show(2);
+        StartMeasure(*Graph, c.From, Measures);
+        ASSERT_TRUE(EndMeasure(*Graph, c.To, Measures)) << c.Name;
+        ASSERT_EQ(Measures[1].SampleAtStart, Measures[1].SampleAtEnd) << c.Name;
+        const TMeasureTable t = BuildMeasureTable(*Graph, 1, Measures[1], "run");
+        const auto &x = Row(t, c.GraphType == 1 ? "Distance" : "Time");
+        const auto &speed = Row(t, "Speed");
+        const auto &heading = Row(t, "Heading");
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(x[k + 1].toStdString(), c.X[k]) << c.Name << ", column " << k + 1;
+            EXPECT_EQ(speed[k + 1].toStdString(), c.Speed[k]) << c.Name << ", column " << k + 1;
+            EXPECT_EQ(heading[k + 1].toStdString(), c.Heading[k]) << c.Name << ", column " << k + 1;
+        }
+    }
+}
+
 TEST_F(GraphMeasureTest, AnEndBetweenTwoSamplesCountsForTheMaximumAndTheMinimum)
 {
     Add(1, Run(50));
