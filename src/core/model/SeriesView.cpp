@@ -74,6 +74,14 @@ TSeriesView TSeriesView::Kept(const TGlobalVariables &model, int channelId, int 
         const_cast<TStandardChannel &>(model.StandardChannel).Find(channelId));
 }
 
+TSeriesView TSeriesView::Owned(int channelId, int slot, std::vector<double> samples)
+{
+    auto kept = std::make_shared<const TSampleArray<double>>(std::move(samples));
+    TSeriesView view(channelId, slot, TStorage::Double, std::span<const double>(kept->Vector()));
+    view.FOwner = std::move(kept);
+    return view;
+}
+
 std::shared_ptr<const std::vector<double>> TSeriesView::KeptDoubles() const
 {
     if (FStorage != TStorage::Double || !FOwner)

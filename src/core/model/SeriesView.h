@@ -29,6 +29,8 @@ public:
 
     static TSeriesView Of(const TGlobalVariables &model, int channelId, int slot);
     static TSeriesView Kept(const TGlobalVariables &model, int channelId, int slot);
+    // A view keeping samples worked out from a slot's (the slot's own stay as they were).
+    static TSeriesView Owned(int channelId, int slot, std::vector<double> samples);
 
     // The samples' own block when the view keeps an array of doubles (Kept()); null otherwise.
     std::shared_ptr<const std::vector<double>> KeptDoubles() const;

@@ -806,6 +806,42 @@ void TGraphModel::BuildSpeedTrace(int slot)
     }
 }
 
+namespace
+{
+// A coordinate's samples with every lost fix (either coordinate 0) at the position the map and
+// the gate lines take for it: the last fix, or the reference point before the first. Without a
+// lost fix the samples as they are.
+TSeriesView PositionsAsDrawn(const TGlobalVariables &model, TSeriesView own, int id, int slot,
+                             int count)
+{
+    const bool latitude = id == ChLatitude;
+    const TSeriesView other = TSeriesView::Of(model, latitude ? ChLongitude : ChLatitude, slot);
+    const size_t n = std::min(own.Size(), static_cast<size_t>(std::max(count, 0)));
+    const double reference = latitude ? model.SplitInfo.RefLatitude : model.SplitInfo.RefLongitude;
+    // Typed loops: an hour of samples is scanned on every load, most of them without a loss.
+    std::optional<std::vector<double>> drawn = own.Visit([&](auto a) {
+        return other.Visit([&](auto b) -> std::optional<std::vector<double>> {
+            // A coordinate the file does not have at all loses no fix of the other.
+            auto lost = [&](size_t k) { return a[k] == 0 || (k < b.size() && b[k] == 0); };
+            size_t k = 0;
+            while (k < n && !lost(k))
+                ++k;
+            if (k == n)
+                return std::nullopt;
+            std::vector<double> v(a.begin(), a.end());
+            double last = k == 0 ? reference : v[k - 1];
+            for (; k < n; ++k) {
+                if (lost(k))
+                    v[k] = last;
+                last = v[k];
+            }
+            return v;
+        });
+    });
+    return drawn ? TSeriesView::Owned(id, slot, std::move(*drawn)) : own;
+}
+} // namespace
+
 void TGraphModel::SmoothChannel(int channel, int slot)
 {
     TRunData *run = Run(slot);
@@ -813,9 +849,13 @@ void TGraphModel::SmoothChannel(int channel, int slot)
         return;
     const TGraphChannelInfo &ci = ChannelInfos[static_cast<size_t>(channel)];
     const int id = SourceChannelId(channel, slot);
-    run->Channels[static_cast<size_t>(channel)].Reset(
-        id >= 0 ? TSeriesView::Kept(Model, id, slot) : TSeriesView{},
-        Model.FileData.GetSampleCount(slot), ci.Smoothing, id == ChHeading);
+    const int count = Model.FileData.GetSampleCount(slot);
+    TSeriesView samples = id >= 0 ? TSeriesView::Kept(Model, id, slot) : TSeriesView{};
+    // The run's own copy: a save writes the file's values.
+    if (id == ChLatitude || id == ChLongitude)
+        samples = PositionsAsDrawn(Model, std::move(samples), id, slot, count);
+    run->Channels[static_cast<size_t>(channel)].Reset(std::move(samples), count, ci.Smoothing,
+                                                      id == ChHeading);
 }
 
 int TGraphModel::SourceChannelId(int channel, int slot) const

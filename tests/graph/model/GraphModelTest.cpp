@@ -266,6 +266,49 @@ TEST_F(CursorCellsTest, HeadingIsInterpolatedTheShortWayRoundNorth)
     }
 }
 
+// A lost fix (either coordinate 0) stands where the map draws it: at the last fix, or at the
+// reference point before the first. The grid and the measure read that position, never a
+// latitude half way to 0; the loaded run keeps its 0 for a save.
+TEST_F(CursorCellsTest, ALostFixReadsThePositionTheMapDrawsItAt)
+{
+    constexpr int LatitudeChannel = 11, LongitudeChannel = 12;
+    TSplitInfo &s = Model->SplitInfo;
+    s.RefLatitude = 3000.0;
+    s.RefLongitude = 60.0;
+    s.ReferenceSet = 1;
+    THandRun input;
+    input.Time = Times(5, 10.0);
+    input.Channels[ChLatitude] = {0.0, 3000.5, 0.0, 3000.7, 3000.8};
+    input.Channels[ChLongitude] = {0.0, 60.1, 60.2, 0.0, 60.4};
+    for (int slot : {1, 2}) {
+        TRunData &run = Add(slot, input);
+        const struct {
+            double X;
+            const char *Latitude, *Longitude;
+        } cases[] = {
+            {0.0, "3000.000", "60.000"},  // lost from the start: the reference point
+            {0.15, "3000.500", "60.100"}, // half way to a fix lost by its latitude
+            {0.25, "3000.500", "60.100"}, // half way to one lost by its longitude
+            {0.35, "3000.650", "60.250"}, // half way from it to the next fix
+        };
+        for (const auto &c : cases) {
+            const TRunCursorCells cells = Graph->CursorCells(slot, c.X);
+            EXPECT_EQ(cells.Values[LatitudeChannel].toStdString(), c.Latitude)
+                << "run " << slot << " at " << c.X;
+            EXPECT_EQ(cells.Values[LongitudeChannel].toStdString(), c.Longitude)
+                << "run " << slot << " at " << c.X;
+        }
+        // What the measure's minimum and average are taken from.
+        const TValues &lat = run.Channels[LatitudeChannel].Values();
+        ASSERT_TRUE(lat);
+        EXPECT_EQ(std::vector<double>(lat->begin(), lat->begin() + 5),
+                  (std::vector<double>{3000.0, 3000.5, 3000.5, 3000.5, 3000.8}))
+            << "run " << slot;
+        EXPECT_EQ(Model->GetChannelValue(ChLatitude, slot, 2), 0.0);
+        EXPECT_EQ(Model->GetChannelValue(ChLongitude, slot, 3), 0.0);
+    }
+}
+
 TEST_F(CursorCellsTest, CompareRunsAreReadAtTheSameTimeNotTheSameSample)
 {
     AddFourHertz(1);
