@@ -872,9 +872,13 @@ bool TGraphChart::eventFilter(QObject *watched, QEvent *event)
             // Shift on the cursor line starts a measure rather than a zoom rectangle.
             const bool onCursor =
                 std::abs(e->position().x() - Chart1->xAxis->coordToPixel(FCursorX)) <= 3;
+            // A press beside a cursor on the axis's end lies outside the axis, where no run has
+            // a sample: the band starts inside it, as a release ends it.
+            const QCPRange r = Chart1->xAxis->range();
             if (e->button() == Qt::LeftButton && FMenu.Commands() &&
-                FMenu.Commands()->ChartMousePress(PixelToX(e->position().x()),
-                                                  e->modifiers() & Qt::ShiftModifier, onCursor))
+                FMenu.Commands()->ChartMousePress(
+                    ChartNavigation::Clamp(PixelToX(e->position().x()), {r.lower, r.upper}),
+                    e->modifiers() & Qt::ShiftModifier, onCursor))
                 return true;
             break;
         }

@@ -955,6 +955,8 @@ TEST_F(GraphCommandsTest, AMeasureEndingBeyondACompareRunIsDropped)
     EXPECT_FALSE(Commands().MeasureBandActive());
 }
 
+// A press counts as on the cursor line a few pixels either side of it: at the run's start that
+// is left of the axis, where the band must still start at the run's first sample.
 TEST_F(GraphCommandsTest, ShiftPressOnTheCursorLineMeasuresToTheRelease)
 {
     OpenGraph();
@@ -962,22 +964,31 @@ TEST_F(GraphCommandsTest, ShiftPressOnTheCursorLineMeasuresToTheRelease)
     QCustomPlot *plot = Menu().Chart()->Plot();
     plot->resize(800, 400);
     plot->replot();
-    CursorToSample(100);
-    const double from = plot->xAxis->coordToPixel(Menu().CursorX());
-    const double to = plot->xAxis->coordToPixel(Graph().TraceXAt(1, 200));
-    const double y = plot->axisRect()->center().y();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from, y),
-                      plot->mapToGlobal(QPointF(from, y)), Qt::LeftButton, Qt::LeftButton,
-                      Qt::ShiftModifier);
-    QCoreApplication::sendEvent(plot, &press);
-    EXPECT_TRUE(Commands().MeasureBandActive());
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to, y),
-                        plot->mapToGlobal(QPointF(to, y)), Qt::LeftButton, Qt::NoButton,
-                        Qt::ShiftModifier);
-    QCoreApplication::sendEvent(plot, &release);
-    ASSERT_NE(Commands().Measure(), nullptr);
-    EXPECT_NEAR(Commands().Measures()[1].SampleAtStart, 100, 1);
-    EXPECT_NEAR(Commands().Measures()[1].SampleAtEnd, 200, 1);
+    const struct {
+        int From;      // the cursor's sample
+        double Pixels; // the press's distance from the cursor line
+        int To;
+    } cases[] = {{100, 0.0, 200}, {0, -2.0, 100}};
+    for (const auto &c : cases) {
+        CursorToSample(c.From);
+        const double from = plot->xAxis->coordToPixel(Menu().CursorX()) + c.Pixels;
+        const double to = plot->xAxis->coordToPixel(Graph().TraceXAt(1, c.To));
+        const double y = plot->axisRect()->center().y();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from, y),
+                          plot->mapToGlobal(QPointF(from, y)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::ShiftModifier);
+        QCoreApplication::sendEvent(plot, &press);
+        EXPECT_TRUE(Commands().MeasureBandActive()) << c.From;
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to, y),
+                            plot->mapToGlobal(QPointF(to, y)), Qt::LeftButton, Qt::NoButton,
+                            Qt::ShiftModifier);
+        QCoreApplication::sendEvent(plot, &release);
+        ASSERT_NE(Commands().Measure(), nullptr) << c.From;
+        EXPECT_NEAR(Commands().Measures()[1].SampleAtStart, c.From, 1);
+        EXPECT_NEAR(Commands().Measures()[1].SampleAtEnd, c.To, 1);
+        Commands().Measure()->close();
+        Settle();
+    }
 }
 
 // With results open a Shift press on the cursor line moved the band's start and collapsed the
