@@ -206,30 +206,50 @@ bool TDropoutRepair::MainLoop(std::vector<TSample> &s, bool repair, int &count,
                     Kmh(at(prev - 20).Speed) > 10.0 && Kmh(at(prev - 40).Speed) > 10.0) {
                     const TSample a = at(prev), b = at(cur);
                     const double d = static_cast<double>(missing + 1);
+                    // A zero at the far end of the gap is a dropout too. The line then runs on,
+                    // by time, to the sample after it when that one has the value: held at the
+                    // value before the gap, the inserted samples stood still (up to 12.5 m
+                    // behind at 50 km/h) and the dropout, repaired between them, jumped on.
+                    const TSample &beyond = at(cur + 1);
+                    double beyondStep = TimeToSeconds(beyond.Time) - t1;
+                    if (beyondStep < 0.0 && beyond.Time != 0.0)
+                        beyondStep += SecondsPerDay;
+                    const bool beyondKnown = cur + 1 < static_cast<long long>(s.size()) &&
+                                             beyond.Time != 0.0 && beyondStep > step;
+                    auto pastDropout = [&](double from, double beyondValue, long long k) {
+                        if (!beyondKnown || beyondValue == 0.0)
+                            return from;
+                        return from +
+                               (beyondValue - from) * (static_cast<double>(k) / rate) / beyondStep;
+                    };
                     // A zero position at an end of the gap is a dropout, not a fix: a line
                     // towards it runs the inserted positions off to the equator or the meridian.
-                    // The fix the gap has is held; with none they stay dropouts.
-                    auto across = [](double from, double to, double f) {
+                    // The fix past it is taken, else the fix the gap has is held; with none
+                    // they stay dropouts.
+                    auto across = [&](double from, double to, double beyondValue, long long k) {
                         if (from == 0.0)
                             return to;
                         if (to == 0.0)
-                            return from;
-                        return from + (to - from) * f;
+                            return pastDropout(from, beyondValue, k);
+                        return from + (to - from) * (static_cast<double>(k) / d);
                     };
                     std::vector<TSample> added(static_cast<size_t>(missing));
                     for (long long k = 1; k <= missing; ++k) {
                         TSample &n = added[static_cast<size_t>(k - 1)];
                         const double f = static_cast<double>(k) / d;
                         // A zero speed after the gap is a dropout too (the gap test checked the
-                        // samples around it): the speed before it is held, and the zero is then
-                        // repaired between it and the next.
-                        n.Speed = b.Speed == 0.0
-                                      ? a.Speed
-                                      : a.Speed + static_cast<double>(k) * (b.Speed - a.Speed) / d;
+                        // samples around it): the line runs on to the speed after it, or the
+                        // speed before it is held, and the zero is then repaired between the
+                        // last inserted sample and the next.
+                        n.Speed =
+                            b.Speed == 0.0
+                                ? pastDropout(a.Speed,
+                                              Kmh(beyond.Speed) > 10.0 ? beyond.Speed : 0.0, k)
+                                : a.Speed + static_cast<double>(k) * (b.Speed - a.Speed) / d;
                         n.Heading = Wrap360(a.Heading + static_cast<double>(k) *
                                                             (b.Cumulative - a.Cumulative) / d);
-                        n.Latitude = across(a.Latitude, b.Latitude, f);
-                        n.Longitude = across(a.Longitude, b.Longitude, f);
+                        n.Latitude = across(a.Latitude, b.Latitude, beyond.Latitude, k);
+                        n.Longitude = across(a.Longitude, b.Longitude, beyond.Longitude, k);
                         // The cumulative heading follows too, so a later zero-heading repair
                         // between inserted samples interpolates from real values.
                         n.Cumulative = a.Cumulative + (b.Cumulative - a.Cumulative) * f;

@@ -232,23 +232,24 @@ TEST_F(DropoutRepair, AnInsertedSampleCarriesOnlyTheInsertedMark)
     }
 }
 
-TEST_F(DropoutRepair, AGapNextToAZeroPositionHoldsTheFixItHas)
+TEST_F(DropoutRepair, AGapNextToAZeroPositionTakesTheFixesItHas)
 {
     // A zero at an end of the gap is no fix: a line towards it put the inserted latitudes at
-    // 2700 ... 300 and the zero after the gap, repaired between them, at 1650. Before the gap a
-    // zero survives to the gap only while the run has had no fix yet (a fix before it would
-    // have continued it), hence the zeros from the start.
-    enum TExpected { Line, HoldBefore, HoldAfter, NoFix };
+    // 2700 ... 300 and the zero after the gap, repaired between them, at 1650. After the gap the
+    // line runs on to the fix past the zero (held at the fix before the gap, the inserted
+    // samples stood still and the zero jumped 6.25 m on). Before the gap a zero survives to the
+    // gap only while the run has had no fix yet (a fix before it would have continued it),
+    // hence the zeros from the start.
+    enum TExpected { Line, LineBeyond, HoldAfter, NoFix };
     struct TCase {
         const char *Name;
         int ZeroFrom, ZeroTo; // loaded samples whose coordinate is 0; the gap is after 60
         TExpected Inserted;
-        bool AfterIsMean; // the zero after the gap: the mean of the fix before the gap and the next
     } const cases[] = {
-        {"fixes at both ends", -1, -1, Line, false},
-        {"zero after the gap", 61, 61, HoldBefore, true},
-        {"zero before the gap", 0, 60, HoldAfter, false},
-        {"zeros at both ends", 0, 61, NoFix, false},
+        {"fixes at both ends", -1, -1, Line},
+        {"zero after the gap", 61, 61, LineBeyond},
+        {"zero before the gap", 0, 60, HoldAfter},
+        {"zeros at both ends", 0, 61, NoFix},
     };
     for (int id : {ChLatitude, ChLongitude}) {
         const int other = id == ChLatitude ? ChLongitude : ChLatitude;
@@ -262,11 +263,13 @@ TEST_F(DropoutRepair, AGapNextToAZeroPositionHoldsTheFixItHas)
             const kvo::TRunData before = Snapshot(0);
             ASSERT_EQ(Repair(), 9);
             ASSERT_EQ(Count(), 110);
-            const double a = before.D[id][60], b = before.D[id][61];
+            // The fix past the zero is 1.1 s after sample 60, eleven periods.
+            const double a = before.D[id][60], b = before.D[id][61], beyond = before.D[id][62];
             for (int slot : {0, 1}) {
                 for (int k = 1; k <= 9; ++k) {
                     const double f = k / 10.0;
-                    const double expected[] = {a + (b - a) * f, a, b, 0.0};
+                    const double expected[] = {a + (b - a) * f, a + (beyond - a) * k / 11.0, b,
+                                               0.0};
                     EXPECT_NEAR(Value(id, 60 + k, slot), expected[c.Inserted], 1e-9)
                         << "slot " << slot << " at " << k;
                     // The other coordinate has its fixes and is still a line.
@@ -275,10 +278,10 @@ TEST_F(DropoutRepair, AGapNextToAZeroPositionHoldsTheFixItHas)
                         before.D[other][60] + (before.D[other][61] - before.D[other][60]) * f, 1e-9)
                         << "slot " << slot << " at " << k;
                 }
-                EXPECT_NEAR(Value(id, 70, slot), c.AfterIsMean ? (a + before.D[id][62]) / 2 : b,
-                            1e-9)
+                EXPECT_NEAR(Value(id, 70, slot),
+                            c.Inserted == LineBeyond ? a + (beyond - a) * 10.0 / 11.0 : b, 1e-9)
                     << "slot " << slot;
-                EXPECT_EQ(Value(id, 71, slot), before.D[id][62]) << "slot " << slot;
+                EXPECT_EQ(Value(id, 71, slot), beyond) << "slot " << slot;
             }
         }
     }
@@ -286,22 +289,28 @@ TEST_F(DropoutRepair, AGapNextToAZeroPositionHoldsTheFixItHas)
 
 // A zero speed just after a gap is a dropout as a zero position is: a line down to it wrote a
 // car at 60 km/h braking to a standstill over the lost second, and the zero, then no longer
-// between two speeds above 10, was neither repaired nor counted again.
-TEST_F(DropoutRepair, AGapEndingOnAZeroSpeedHoldsTheSpeedBeforeIt)
+// between two speeds above 10, was neither repaired nor counted again. The line runs on to the
+// speed past the zero: held at the speed before the gap, a car speeding up read 60.2 where it
+// had 60.4 to 62.0.
+TEST_F(DropoutRepair, AGapEndingOnAZeroSpeedRunsOnToTheSpeedAfterIt)
 {
     struct TCase {
         const char *Name;
         double AfterKmh; // the first line after the gap
         bool NoFix;      // that line has no position either
-        double Last;     // the last inserted speed, km/h
+        double Rise;     // km/h a sample over the run as logged
     } const cases[] = {
-        {"zero speed", 0.0, false, 60.0},
-        {"zero speed and no position", 0.0, true, 60.0},
-        {"a real speed", 40.0, false, 42.0},
+        {"zero speed", 0.0, false, 0.0},
+        {"zero speed and no position", 0.0, true, 0.0},
+        {"zero speed, speeding up", 0.0, false, 0.2},
+        {"a real speed", 40.0, false, 0.0},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         std::vector<TLine> lines = SteadyLines(110, 10, 60, 45);
+        for (size_t i = 0; i < lines.size(); ++i)
+            lines[i].Kmh = 60.0 + c.Rise * static_cast<double>(i);
+        auto truth = [&](int i) { return 60.0 + c.Rise * i; }; // i in the run as logged
         CutSecond(lines, 60);
         lines[61].Kmh = c.AfterKmh;
         if (c.NoFix)
@@ -313,13 +322,12 @@ TEST_F(DropoutRepair, AGapEndingOnAZeroSpeedHoldsTheSpeedBeforeIt)
         for (int slot : {0, 1}) {
             for (int k = 1; k <= 9; ++k) {
                 const double expected =
-                    c.AfterKmh == 0.0 ? 60.0 : 60.0 + k * (c.AfterKmh - 60.0) / 10;
+                    c.AfterKmh == 0.0 ? truth(60 + k) : 60.0 + k * (c.AfterKmh - 60.0) / 10;
                 EXPECT_NEAR(Value(ChSpeed, 60 + k, slot), expected, 1e-3)
                     << "slot " << slot << " at " << k;
                 EXPECT_EQ(Value(ChBit5Flag, 60 + k, slot), 1) << "slot " << slot << " at " << k;
             }
-            EXPECT_NEAR(Value(ChSpeed, 69, slot), c.Last, 1e-3) << "slot " << slot;
-            EXPECT_NEAR(Value(ChSpeed, 70, slot), c.AfterKmh == 0.0 ? 60.0 : c.AfterKmh, 1e-3)
+            EXPECT_NEAR(Value(ChSpeed, 70, slot), c.AfterKmh == 0.0 ? truth(70) : c.AfterKmh, 1e-3)
                 << "slot " << slot;
         }
         EXPECT_EQ(CountDropouts(), 0);
