@@ -74,6 +74,8 @@ void Fill(const TGraphModel &graph, double x, TRunMeasures &measures, bool start
         (start ? m.SpeedAtStart : m.SpeedAtEnd) =
             graph.SpeedGridRow < 0 ? NaN : Number(cells.Speed);
         (start ? m.XAtStart : m.XAtEnd) = Number(cells.Cursor);
+        (start ? m.PercentAtStart : m.PercentAtEnd) =
+            cells.Outside ? 0.0 : std::clamp(cells.Percent, 0.0, 100.0);
     }
 }
 
@@ -97,6 +99,17 @@ struct TStats {
     }
     double Average() const { return Count > 0 ? Sum / Count : NaN; }
 };
+
+// A band inside one sample step holds no sample: its average is that of its two ends.
+double AverageOrEnds(const TStats &stats, double atStart, double atEnd)
+{
+    if (stats.Count > 0)
+        return stats.Average();
+    TStats ends;
+    ends.Add(atStart);
+    ends.Add(atEnd);
+    return ends.Average();
+}
 
 TStats Between(const TTraceValues &values, int lower, int upper)
 {
@@ -124,6 +137,36 @@ double At(const TTraceValues &values, int i)
     return values && i >= 0 && i < static_cast<int>(values->size())
                ? (*values)[static_cast<size_t>(i)]
                : NaN;
+}
+
+// The value at a band's end, between its sample and the next as the grid's cells are: a value
+// at the sample alone put a row up to a sample period away from the time or distance beside it.
+double AtEnd(const TTraceValues &values, int i, double percent)
+{
+    const double v0 = At(values, i);
+    if (!(percent > 0.0))
+        return v0;
+    const double v1 = At(values, i + 1);
+    return std::isnan(v1) ? v0 : v0 + (v1 - v0) * percent / 100.0;
+}
+
+// The turn from one end of the band to the other, step by step the short way round north
+// through the samples between them: across north a plain difference read -340 for a turn of 20.
+double HeadingTurn(const TTraceValues &values, int first, int last, double from, double to)
+{
+    if (std::isnan(from) || std::isnan(to))
+        return NaN;
+    auto shortWay = [](double d) { return std::remainder(d, 360.0); };
+    double turned = 0.0, previous = from;
+    if (values)
+        for (int i = std::max(first, 0); i <= last && i < static_cast<int>(values->size()); ++i) {
+            const double v = (*values)[static_cast<size_t>(i)];
+            if (std::isnan(v))
+                continue;
+            turned += shortWay(v - previous);
+            previous = v;
+        }
+    return turned + shortWay(to - previous);
 }
 
 // Start, end and difference, the start column always the earlier sample's.
@@ -219,19 +262,26 @@ TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &
 
     double timeS = m.XAtStart, timeE = m.XAtEnd;
     double speedS = m.SpeedAtStart, speedE = m.SpeedAtEnd;
-    double distS = At(r->DistanceValues, m.SampleAtStart);
-    double distE = At(r->DistanceValues, m.SampleAtEnd);
+    double distS = AtEnd(r->DistanceValues, m.SampleAtStart, m.PercentAtStart);
+    double distE = AtEnd(r->DistanceValues, m.SampleAtEnd, m.PercentAtEnd);
     if (type == 1) {
-        timeS = At(r->TimeValues, m.SampleAtStart);
-        timeE = At(r->TimeValues, m.SampleAtEnd);
+        timeS = AtEnd(r->TimeValues, m.SampleAtStart, m.PercentAtStart);
+        timeE = AtEnd(r->TimeValues, m.SampleAtEnd, m.PercentAtEnd);
         distS = m.XAtStart;
         distE = m.XAtEnd;
     } else if (type == 2) {
-        speedS = At(r->SpeedValues, m.SampleAtStart);
-        speedE = At(r->SpeedValues, m.SampleAtEnd);
+        speedS = AtEnd(r->SpeedValues, m.SampleAtStart, m.PercentAtStart);
+        speedE = AtEnd(r->SpeedValues, m.SampleAtEnd, m.PercentAtEnd);
         distS = m.SpeedAtStart;
         distE = m.SpeedAtEnd;
     }
+    // The statistics count the samples inside the band and its ends' values: an earlier end past
+    // its sample leaves that sample before the band (a 5 Hz stop's maximum read the speed 0.2 s
+    // before the band's start).
+    const double earlierPercent = m.SampleAtStart == m.SampleAtEnd
+                                      ? std::min(m.PercentAtStart, m.PercentAtEnd)
+                                      : (inOrder ? m.PercentAtStart : m.PercentAtEnd);
+    const int first = earlierPercent > 0.0 ? lower + 1 : lower;
 
     const QString speedUnit = graph.Model.SpeedUnitName();
     const QString distanceUnit = graph.Model.DistanceUnitName();
@@ -248,13 +298,13 @@ TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &
     std::array<QString, MeasureColumns> speed;
     speed[0] = label(MeasureText("IDS_SPEED"), speedUnit);
     Ends(speed, speedS, speedE, inOrder);
-    TStats speedStats = Between(r->SpeedValues, lower, upper);
+    TStats speedStats = Between(r->SpeedValues, first, upper);
     // The interpolated values at the band's ends count too: they may lie beyond the samples.
     speedStats.Bound(speedS);
     speedStats.Bound(speedE);
     speed[4] = Cell(speedStats.Max);
     speed[5] = Cell(speedStats.Min);
-    speed[6] = Cell(speedStats.Average());
+    speed[6] = Cell(AverageOrEnds(speedStats, speedS, speedE));
     table.Rows.push_back(speed);
 
     std::array<QString, MeasureColumns> distance;
@@ -277,13 +327,22 @@ TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &
             row[3] = row[4] = row[5] = row[6] = Dashes;
         } else {
             const TChannels &ch = r->Channels[static_cast<size_t>(j)];
-            TStats stats = Between(ch.Values(), lower, std::min(upper, ch.Count() - 1));
+            const int last = std::min(upper, ch.Count() - 1);
+            TStats stats = Between(ch.Values(), first, last);
             stats.Bound(s);
             stats.Bound(e);
-            double average =
-                ci.ChannelId == ChHeading
-                    ? HeadingAverage(ch.Values(), lower, std::min(upper, ch.Count() - 1))
-                    : stats.Average();
+            double average = AverageOrEnds(stats, s, e);
+            if (ci.ChannelId == ChHeading) {
+                // A band inside one sample step holds no sample: the heading half way between
+                // its ends, the short way.
+                const double ends[] = {s, e};
+                average = first <= last ? HeadingAverage(ch.Values(), first, last)
+                          : std::isnan(s) || std::isnan(e) ? NaN
+                                                           : MeanHeading(ends, 2);
+                const double firstEnd = inOrder ? s : e;
+                const double lastEnd = inOrder ? e : s;
+                row[3] = Cell(HeadingTurn(ch.Values(), first, last, firstEnd, lastEnd));
+            }
             // Satellite counts are whole numbers.
             if ((j == 6 || j == 7 || j == 8) && std::isfinite(average))
                 average = static_cast<double>(RoundHalfEven(average));

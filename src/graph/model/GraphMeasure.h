@@ -19,6 +19,8 @@ struct TRunMeasure {
     std::array<double, GraphChannelCount> ValuesAtEnd{};
     double XAtStart = NaN, XAtEnd = NaN;
     double SpeedAtStart = NaN, SpeedAtEnd = NaN;
+    // How far each end lies from its sample towards the next, in per cent, as the grid has it.
+    double PercentAtStart = 0.0, PercentAtEnd = 0.0;
 };
 using TRunMeasures = std::array<TRunMeasure, GraphRunCount + 1>; // 1..4
 

@@ -118,6 +118,105 @@ TEST_F(GraphMeasureTest, ABandInsideOneSampleStepKeepsItsEarlierEndFirst)
     }
 }
 
+// Every row reads a band's end where it lies, between two samples as the grid does: a row taken
+// at the sample before put a distance 0.19 s from the time beside it (27.778 for 33.056 at 5 Hz
+// and 100 km/h), and two rows of the same table disagreed.
+TEST_F(GraphMeasureTest, EveryRowReadsABandsEndBetweenItsSamples)
+{
+    const struct {
+        const char *Name;
+        int GraphType; // 0 speed against time, 1 against distance, 2 distance against time
+        double To;     // the band runs from 0
+        const char *Row, *End;
+    } cases[] = {
+        {"distance at 1.19 s", 0, 1.19, "Distance", "33.056"},
+        {"time at 33 m", 1, 33.0, "Time", "1.188"},
+        {"speed at 1.1 s, distance against time", 2, 1.1, "Speed", "127.500"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Graph->GraphType = c.GraphType;
+        THandRun run;
+        run.Rate = 5.0;
+        run.Time = Times(50, 5.0);
+        for (int k = 0; k < 50; ++k) {
+            // 100 km/h travelled for distance and time; a speed rising 5 km/h a sample beside it
+            // when distance is plotted, whose speed row comes from the samples.
+            run.Speed.push_back(c.GraphType == 2 ? 100.0 + 5.0 * k : 100.0);
+            run.Distance.push_back(k * 100.0 / 3.6 / 5.0);
+        }
+        Add(1, run);
+        StartMeasure(*Graph, 0.0, Measures);
+        ASSERT_TRUE(EndMeasure(*Graph, c.To, Measures));
+        const TMeasureTable t = BuildMeasureTable(*Graph, 1, Measures[1], "run");
+        EXPECT_EQ(Row(t, c.Row)[2].toStdString(), c.End);
+    }
+}
+
+// The statistics are those of the band: a sample before its start is not in it, and a band
+// inside one sample step holds no sample at all, only its two ends.
+TEST_F(GraphMeasureTest, StatisticsLeaveOutTheSampleBeforeTheBand)
+{
+    THandRun stop;
+    stop.Rate = 5.0;
+    stop.Time = Times(50, 5.0);
+    for (int k = 0; k < 50; ++k) {
+        stop.Speed.push_back(std::max(0.0, 100.0 - 9.80665 * 3.6 * k / 5.0)); // 1 g
+        stop.Distance.push_back(k);
+    }
+    const struct {
+        const char *Name;
+        THandRun Run;
+        double From, To;
+        const char *Max, *Min, *Average;
+    } cases[] = {
+        // 64.696 km/h at 1.00 s was the maximum of a band starting at 1.19 s.
+        {"a 5 Hz stop from 1.19 s", stop, 1.19, 2.0, "57.980", "29.390", "43.514"},
+        {"drawn the other way", stop, 2.0, 1.19, "57.980", "29.390", "43.514"},
+        // Speeds 110 and 120 either side; the band from 112 to 118.
+        {"inside one step", Run(50), 1.02, 1.08, "118.000", "112.000", "115.000"},
+        {"from a sample", Run(50), 1.0, 1.08, "118.000", "110.000", "110.000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Add(1, c.Run);
+        StartMeasure(*Graph, c.From, Measures);
+        ASSERT_TRUE(EndMeasure(*Graph, c.To, Measures));
+        const auto &speed = Row(BuildMeasureTable(*Graph, 1, Measures[1], "run"), "Speed");
+        EXPECT_EQ(speed[4].toStdString(), c.Max);
+        EXPECT_EQ(speed[5].toStdString(), c.Min);
+        EXPECT_EQ(speed[6].toStdString(), c.Average);
+    }
+}
+
+// A heading's difference is the turn made along the band, step by step the short way: end minus
+// start read -340 for a turn of 20 degrees to the right across north.
+TEST_F(GraphMeasureTest, HeadingDifferenceIsTheTurnMade)
+{
+    const struct {
+        const char *Name;
+        std::vector<double> Headings;
+        bool Backwards; // the band drawn from the last sample to the first
+        const char *Difference;
+    } cases[] = {
+        {"right across north", {350, 355, 0, 5, 10}, false, "20.000"},
+        {"drawn the other way", {350, 355, 0, 5, 10}, true, "20.000"},
+        {"left across north", {10, 5, 0, 355, 350}, false, "-20.000"},
+        {"north never crossed", {10, 20, 30}, false, "20.000"},
+        {"a loop and a quarter", {0, 90, 180, 270, 0, 90}, false, "450.000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int n = static_cast<int>(c.Headings.size());
+        THandRun run = Run(n);
+        run.Channels[ChHeading] = c.Headings;
+        Add(1, run);
+        Show(2);
+        const TMeasureTable t = c.Backwards ? Measure(1, n - 1, 0) : Measure(1, 0, n - 1);
+        EXPECT_EQ(Row(t, "Heading")[3].toStdString(), c.Difference);
+    }
+}
+
 TEST_F(GraphMeasureTest, AnEndBetweenTwoSamplesCountsForTheMaximumAndTheMinimum)
 {
     Add(1, Run(50));
