@@ -227,6 +227,44 @@ double TReportEngine::BackAlongStep(uint8_t prev, double fraction) const
     return fraction;
 }
 
+// A line found on a test's first check can lie behind the step into its sample, in the step
+// that brought the start's crossing. It lies along that step, at that step's speeds and length:
+// the step into the sample may be longer, or hold its speed, and worked back along it a line
+// would take that step's speed and land short of where the test had driven to it. Only steps
+// the test drove are gone back over: a step without length, or one the trigger was released
+// over, stops the walk, and whatever lies beyond is placed along the last step walked.
+bool TReportEngine::StepBack(TStepWalk &walk) const
+{
+    constexpr int kRingReach = 200;
+    if (walk.Steps >= kRingReach || walk.From == walk.To || !(walk.Length > 0.0) ||
+        (Conditions.LinesOnlyDuringTrigger && !TriggerOn(walk.From)))
+        return false;
+    walk.Distance -= walk.Length;
+    walk.Steps += 1;
+    walk.To = walk.From;
+    walk.From = Prev(walk.To);
+    walk.Length = MetresToDistance((SpeedToKmh(V(walk.From)) + SpeedToKmh(V(walk.To))) / 3.6 / 2.0 /
+                                   ReportLogRate);
+    return true;
+}
+
+TReportEngine::TPointBack TReportEngine::PointBack(uint8_t index, uint8_t prev, double back) const
+{
+    TStepWalk walk{index, prev, Data.TestDistance, Data.TestDistance - Data.PrevTestDistance};
+    while (back - walk.Steps > 1.0 && StepBack(walk)) {
+    }
+    const double rest = back - walk.Steps;
+    return {V(walk.To) + rest * (V(walk.From) - V(walk.To)), walk.Distance - walk.Length * rest};
+}
+
+double TReportEngine::StepsBackTo(uint8_t index, uint8_t prev, double distance) const
+{
+    TStepWalk walk{index, prev, Data.TestDistance, Data.TestDistance - Data.PrevTestDistance};
+    while (walk.Distance - walk.Length > distance && StepBack(walk)) {
+    }
+    return walk.Steps + (walk.Length != 0.0 ? (walk.Distance - distance) / walk.Length : 0.0);
+}
+
 // Where between the line's two ring rows a maths line's channel crossed its threshold, for
 // the time and the distance of the line alike; nothing for a label that is no maths line.
 std::optional<double> TReportEngine::MathsLineFraction(const QString &label) const
@@ -298,8 +336,7 @@ std::optional<double> TReportEngine::LineTimeFor(const QString &label) const
         return n - Data.TestStartTime - back / r;
     }
     if (is("IDS_DISTANCE_LINE") || is("IDS_DISTANCE_END"))
-        return n - Data.TestStartTime -
-               CrossingFraction(Data.TestDistance, Data.PrevTestDistance, PutLine.LineDistance) / r;
+        return n - Data.TestStartTime - StepsBackTo(l, Prev(l), PutLine.LineDistance) / r;
     if (const auto f = MathsLineFraction(label))
         return n - Data.TestStartTime - *f / r;
     if (is("IDS_TRIGGER_LINE") || is("IDS_TRIGGER_END") || is("IDS_START_LINE") ||
@@ -324,7 +361,7 @@ std::optional<double> TReportEngine::LineDistanceFor(const QString &label) const
         const double f = PutLine.LineValue == 0.0
                              ? 0.0
                              : BackAlongStep(lp, SpeedLineFraction(l, PutLine.LineValue));
-        return d - (d - dp) * f;
+        return PointBack(l, Prev(l), f).Distance;
     }
     if (is("IDS_TIME_LINE") || is("IDS_TIME_END") || is("IDS_TRIGGER_END") ||
         is("IDS_TRIGGER_LINE") || is("IDS_LINE_END") || is("IDS_START_LINE") ||
@@ -348,7 +385,7 @@ double TReportEngine::LineSpeedFor(const QString &label) const
         return PutLine.LineValue;
     if (is("IDS_DISTANCE_END") || is("IDS_DISTANCE_LINE")) {
         const double at = is("IDS_DISTANCE_END") ? Conditions.EndDistance : PutLine.LineDistance;
-        return d != dp ? V(lp) + (V(l) - V(lp)) * (at - dp) / (d - dp) : V(l);
+        return d != dp ? PointBack(l, lp, StepsBackTo(l, lp, at)).Speed : V(l);
     }
     return PutLine.LineValue != 0.0 ? PutLine.LineValue : V(l);
 }

@@ -385,6 +385,24 @@ private:
     double ChannelCell(int column, int ringRow, double sample, int decimals, bool accel,
                        bool &lineCounted, double unit = 1.0, bool timeOfDay = false);
     double BackAlongStep(uint8_t prev, double fraction) const;
+    // The speed and the test distance `back` steps before the sample at `index`, whose step
+    // starts at `prev`; further back than that step, along the steps before it.
+    struct TPointBack {
+        double Speed = 0.0;
+        double Distance = 0.0;
+    };
+    TPointBack PointBack(uint8_t index, uint8_t prev, double back) const;
+    struct TStepWalk {
+        uint8_t To = 0;
+        uint8_t From = 0;
+        double Distance = 0.0; // the test distance at `To`
+        double Length = 0.0;   // of the step from `From` to `To`
+        int Steps = 0;
+    };
+    bool StepBack(TStepWalk &walk) const;
+    // How many steps before the sample at `index` the test distance was `distance`, along the
+    // same steps.
+    double StepsBackTo(uint8_t index, uint8_t prev, double distance) const;
     double SpeedLineFraction(uint8_t index, double line) const;
     std::optional<double> MathsLineFraction(const QString &label) const;
     std::optional<double> LineTimeFor(const QString &label) const;

@@ -133,8 +133,9 @@ void TReportEngine::CheckLineConditions(uint8_t index)
         !(c.EndDistanceOn && Data.NextDistanceLine == c.EndDistance)) {
         while (d >= Data.NextDistanceLine) {
             const double next = Data.NextDistanceLine;
-            const double t = tl(CrossingFraction(d, dp, next));
-            const double vl = d != dp ? vp + (v - vp) * (next - dp) / (d - dp) : v;
+            const double back = StepsBackTo(index, prev, next);
+            const double t = tl(back);
+            const double vl = d != dp ? PointBack(index, prev, back).Speed : v;
             const bool beyondEnd = c.EndSpeedOn && (c.StartTriggerOn || (vl >= e0 && e0 > s0) ||
                                                     (vl <= e0 && e0 < s0));
             if (!beyondEnd)
@@ -144,7 +145,7 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     }
     // 5. Listed distances.
     for (double listed : c.LineDistances) {
-        const double t = tl(CrossingFraction(d, dp, listed));
+        const double t = tl(StepsBackTo(index, prev, listed));
         if (listed != 0.0 && dp < listed && listed <= d)
             queue("IDS_DISTANCE_LINE", t, 0.0, listed);
         else if (sinceCrossing && t > 0.0 && 0.0 < listed && listed <= dp)
@@ -175,7 +176,8 @@ void TReportEngine::CheckLineConditions(uint8_t index)
             if (!atEndTime) {
                 const double f =
                     BackAlongStep(prev, CrossingFraction(tn, tn - 1.0 / r, Data.NextTimeLine));
-                queue("IDS_TIME_LINE", t, vp + (1.0 - f) * (v - vp), d - (d - dp) * f);
+                const TPointBack at = PointBack(index, prev, f);
+                queue("IDS_TIME_LINE", t, at.Speed, at.Distance);
             }
             moveOn(1.0);
         }
@@ -184,7 +186,8 @@ void TReportEngine::CheckLineConditions(uint8_t index)
     for (double listed : c.LineTimes) {
         if (listed != 0.0 && Data.PrevElapsed < listed && listed <= el) {
             const double f = BackAlongStep(prev, CrossingFraction(el, el - 1.0 / r, listed));
-            queue("IDS_TIME_LINE", listed, vp + (1.0 - f) * (v - vp), d - (d - dp) * f);
+            const TPointBack at = PointBack(index, prev, f);
+            queue("IDS_TIME_LINE", listed, at.Speed, at.Distance);
         }
     }
     Data.PrevElapsed = el;

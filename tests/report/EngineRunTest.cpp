@@ -801,6 +801,62 @@ TEST(SpeedStart, LinesBeforeItsSampleAreWorkedBackAlongTheNextStep)
         << rows;
 }
 
+// The start's step can be steeper than the one after it: from 18 to 30 km/h, crossing the start
+// speed of 20 a sixth of the way in, then held at 30. Lines inside that step lie along it, not
+// along the held step after it: at point x of the step (0 at 18 km/h) a line has speed 18 + 12 x,
+// lies (x - 1/6) steps after the start and (x - 1/6) x the step's length (0.667 m at 10 Hz) from
+// it.
+TEST(SpeedStart, LinesInItsStepLieAlongThatStepWhenTheSpeedHoldsAfterIt)
+{
+    const struct {
+        double Rate;
+        const char *Lines; // those inside the start's step, as label@speed
+    } cases[] = {
+        {10, "Speed Line@24.00 Time Line@24.80 Speed Line@25.00 Speed Line@28.00 Time Line@29.60"},
+        {5, "Time Line@22.40 Speed Line@24.00 Time Line@24.80 Speed Line@25.00 Time Line@27.20 "
+            "Speed Line@28.00 Distance Line@29.00 Time Line@29.60"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Rate);
+        std::vector<double> speeds(12, 10.0);
+        for (double v : {18.0, 30.0, 30.0, 30.0})
+            speeds.push_back(v);
+        for (int i = 1; i <= 30; ++i)
+            speeds.push_back(30.0 + 2.0 * i);
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        SpeedToSpeed(c, 20, 60);
+        c.EndIncreasing = true;
+        c.ContinuousTesting = false;
+        c.LineSpeedOn = true;
+        c.LineSpeedStep = 4;
+        c.LineSpeeds = {25, 0, 0, 0};
+        c.LineTimeOn = true;
+        c.LineTimeStep = 0.04;
+        c.LineDistanceOn = true;
+        c.LineDistanceStep = 1;
+        rig.ScanSpeeds(speeds, k.Rate);
+        const std::string rows = rig.Rows().join('\n').toStdString();
+        const double length = (18.0 + 30.0) / 2.0 / 3.6 / k.Rate;
+        QStringList inStep;
+        for (int r = rig.FirstResultRow() + 1; r < rig.Engine.Table.RowCount(); ++r) {
+            const QString label = rig.Cell(r, kLabel);
+            if (label.isEmpty() || Number(rig.Cell(r, kTime)) > 5.0 / 6.0 / k.Rate + 0.001)
+                continue;
+            const double x = label == T("IDS_SPEED_LINE") ? (Number(rig.Cell(r, kSpeed)) - 18) / 12
+                             : label == T("IDS_TIME_LINE")
+                                 ? 1.0 / 6 + Number(rig.Cell(r, kTime)) * k.Rate
+                                 : 1.0 / 6 + Number(rig.Cell(r, kDistance)) / length;
+            inStep << label + QLatin1Char('@') + rig.Cell(r, kSpeed);
+            EXPECT_EQ(rig.Cell(r, kTime), QString::number((x - 1.0 / 6) / k.Rate, 'f', 2)) << rows;
+            EXPECT_EQ(rig.Cell(r, kSpeed), QString::number(18.0 + 12.0 * x, 'f', 2)) << rows;
+            EXPECT_EQ(rig.Cell(r, kDistance), QString::number((x - 1.0 / 6) * length, 'f', 2))
+                << rows;
+        }
+        EXPECT_EQ(inStep.join(' ').toStdString(), k.Lines) << rows;
+    }
+}
+
 // A speed end with a direction passes its speed going the other way and ends when the speed
 // comes back to it. The speed-step lines go on meanwhile, all but the one at the end speed; an
 // end that comes as the speed reaches it takes that line as before. At 10 Hz and 1 km/h a
