@@ -93,12 +93,6 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
     const QString sdText = ReportText("IDS_STDDEV");
     // Summary rows are known by the texts written into them: a batch's name row repeats the
     // column headers, and a header such as "Avg longacc (g)" is neither a summary nor a figure.
-    struct TGroup {
-        std::vector<double> Values;
-        bool Time = false;
-        int AvgRow = -1;
-        int SdRow = -1;
-    };
     for (int column = 0; column < ResultColumnCount; ++column) {
         const TColumnData &col = Table.Columns[static_cast<size_t>(column)];
         // The flags are the test loaded last; an earlier test of a batch may have given this
@@ -119,73 +113,78 @@ void TResultGrid::RefreshSummaryRows(bool fullRedraw)
                 break;
             }
         }
-        std::vector<TGroup> groups(1);
+        // Each summary row stands for the used rows of its group above it, as the writer
+        // worked it out at its test's end: the rows of a later test, or of one the file cut
+        // short, never count in it, and ticking a run again gives its figures back.
+        std::vector<double> values;
+        bool time = false;
+        const auto meanOf = [&] {
+            double mean = 0.0;
+            for (double v : values)
+                mean += v;
+            return values.empty() ? mean : mean / static_cast<double>(values.size());
+        };
+        const auto deviationText = [&] {
+            if (values.size() < 2)
+                return sdText + QLatin1Char('=');
+            const double mean = meanOf();
+            double squares = 0.0;
+            for (double v : values)
+                squares += (v - mean) * (v - mean);
+            const double sd = std::sqrt(squares / (static_cast<double>(values.size()) - 1.0));
+            return sdText + QLatin1Char('=') + (time ? FormatMinSec(sd) : GridFixed(sd, 3));
+        };
+        // The full redraw gives a group's last average a deviation row below it when the group
+        // has none of its own; the figures are those of that average.
+        int lastAvgRow = -1;
+        QString lastAvgDeviation;
+        bool groupHasDeviation = false;
+        const auto closeGroup = [&] {
+            if (fullRedraw && col.StdDev && lastAvgRow > 1 && !groupHasDeviation &&
+                lastAvgRow + 1 < Table.RowCount() && Table.Text(column, lastAvgRow + 1).isEmpty())
+                Table.SetText(column, lastAvgRow + 1, lastAvgDeviation);
+            values.clear();
+            time = false;
+            lastAvgRow = -1;
+            groupHasDeviation = false;
+        };
+        std::optional<double> lastAverage;
         for (int r = FirstDataRow(); r <= last; ++r) {
             const TRowData &d = Table.Rows[static_cast<size_t>(r)];
             const bool counted =
                 d.RunNumber == 0 || Engine.RunTimeOf(d.FileRunIndex, d.RunNumber).Used;
             const QString text = Table.Text(column, r);
             const bool closing = Table.Colour(column, r) == CellButtonFaceColour;
-            TGroup &g = groups.back();
             const TSummaryKind summary = SummaryKindOf(text);
-            if (summary == TSummaryKind::Average) {
-                g.AvgRow = r;
-            } else if (summary == TSummaryKind::Deviation) {
-                g.SdRow = r;
+            if (summary == TSummaryKind::Average && r > 1) {
+                // A group whose every row was unticked has no average: a stale one would lie.
+                const double mean = meanOf();
+                Table.SetText(column, r,
+                              values.empty()
+                                  ? avgText + QLatin1Char('=')
+                                  : avgText + QLatin1Char('=') +
+                                        (time ? FormatMinSec(mean) : GridFixed(mean, 2)));
+                if (col.ColAvg)
+                    lastAverage = values.empty() ? std::nullopt : std::optional(mean);
+                lastAvgRow = values.empty() ? -1 : r;
+                lastAvgDeviation = deviationText();
+            } else if (summary == TSummaryKind::Deviation && r > 1) {
+                Table.SetText(column, r, deviationText());
+                groupHasDeviation = true;
             } else if (counted && !closing && !text.isEmpty()) {
                 bool ok = false;
                 const double value = text.toDouble(&ok);
                 if (ok) {
-                    g.Values.push_back(value);
+                    values.push_back(value);
                 } else if (const auto secs = ParseMinSec(text)) {
-                    g.Values.push_back(*secs);
-                    g.Time = true;
+                    values.push_back(*secs);
+                    time = true;
                 }
             }
             if (closing)
-                groups.emplace_back();
+                closeGroup();
         }
-        // Only the last group's average reaches the stores, as when the rows were written: an
-        // earlier group's is another test's figure. A last group with nothing left to average
-        // leaves them as they were.
-        std::optional<double> lastAverage;
-        for (TGroup &g : groups) {
-            const auto n = static_cast<double>(g.Values.size());
-            double mean = 0.0;
-            for (double v : g.Values)
-                mean += v;
-            if (!g.Values.empty())
-                mean /= n;
-            bool averageWritten = false;
-            if (g.AvgRow > 1) {
-                // A group whose every row was unticked has no average: a stale one would lie.
-                Table.SetText(column, g.AvgRow,
-                              g.Values.empty()
-                                  ? avgText + QLatin1Char('=')
-                                  : avgText + QLatin1Char('=') +
-                                        (g.Time ? FormatMinSec(mean) : GridFixed(mean, 2)));
-                averageWritten = !g.Values.empty();
-                if (col.ColAvg)
-                    lastAverage = averageWritten ? std::optional(mean) : std::nullopt;
-            }
-            int sdRow = g.SdRow;
-            if (sdRow < 0 && col.StdDev && fullRedraw && averageWritten &&
-                g.AvgRow + 1 < Table.RowCount() && Table.Text(column, g.AvgRow + 1).isEmpty())
-                sdRow = g.AvgRow + 1;
-            if (sdRow <= 1)
-                continue;
-            if (g.Values.size() < 2) {
-                Table.SetText(column, sdRow, sdText + QLatin1Char('='));
-                continue;
-            }
-            double squares = 0.0;
-            for (double v : g.Values)
-                squares += (v - mean) * (v - mean);
-            const double sd = std::sqrt(squares / (n - 1.0));
-            Table.SetText(column, sdRow,
-                          sdText + QLatin1Char('=') +
-                              (g.Time ? FormatMinSec(sd) : GridFixed(sd, 3)));
-        }
+        closeGroup();
         if (lastAverage)
             CaptureColumnAverage(column, *lastAverage);
     }

@@ -99,6 +99,60 @@ TEST(GridUseBoxes, UntickingARunRecomputesItsGroupsSummaryRows)
     }
 }
 
+// Tests of 1 s started one after another, 10 Hz, the speed rising 1 km/h a sample from 10 km/h
+// and averaged, a blank row between tests: the file ends on the start row of a third test
+// (32 km/h). Each summary row stands for the used rows above it, as written at its test's end,
+// never for a row below it; ticking a run again gives back the figures it had.
+TEST(GridUseBoxes, EachSummaryRowFollowsTheUseBoxesOfTheRowsAboveIt)
+{
+    TReportRig rig;
+    TimedTests(rig.Conditions, 1.0);
+    rig.SetColumns({ColLabel, ColRun, ColTime, ColSpeed, ColUseBox});
+    TResultTable &t = rig.Engine.Table;
+    t.Columns[3].ColAvg = true;
+    t.Columns[3].StdDev = true;
+    std::vector<double> speeds;
+    for (int i = 0; i < 23; ++i)
+        speeds.push_back(10.0 + i);
+    rig.ScanSpeeds(speeds, 10);
+    TResultGrid grid(rig.Engine);
+    std::vector<int> ends;
+    std::vector<int> averages;
+    for (int r = rig.FirstResultRow(); r < t.RowCount(); ++r) {
+        if (t.Cell(4, r).Kind == TCellKind::UseBox)
+            ends.push_back(r);
+        if (t.Text(3, r).startsWith(QStringLiteral("Avg")))
+            averages.push_back(r);
+    }
+    const std::string rows = rig.Rows().join('\n').toStdString();
+    ASSERT_EQ(ends.size(), 2u) << rows;
+    ASSERT_EQ(averages.size(), 2u) << rows;
+    ASSERT_EQ(rig.RowsLabelled(T("IDS_START")).size(), 3) << rows;
+    const auto summaries = [&] {
+        QStringList texts;
+        for (int r : averages)
+            texts << t.Text(3, r) + QLatin1Char(' ') + t.Text(3, r + 1);
+        return texts.join(QStringLiteral(" | ")).toStdString();
+    };
+    const std::string written = "Avg=15.00 StDv=7.071 | Avg=20.50 StDv=8.583";
+    EXPECT_EQ(summaries(), written);
+    const struct {
+        int Run;
+        bool Used;
+        const char *Summaries;
+    } steps[] = {
+        {2, false, "Avg=15.00 StDv=7.071 | Avg=15.00 StDv=7.071"},
+        {2, true, "Avg=15.00 StDv=7.071 | Avg=20.50 StDv=8.583"},
+        {1, false, "Avg= StDv= | Avg=26.00 StDv=7.071"},
+        {1, true, "Avg=15.00 StDv=7.071 | Avg=20.50 StDv=8.583"},
+    };
+    for (const auto &s : steps) {
+        grid.SetUseBox(ends[static_cast<size_t>(s.Run - 1)], s.Used);
+        EXPECT_EQ(summaries(), s.Summaries)
+            << "run " << s.Run << (s.Used ? " ticked" : " unticked");
+    }
+}
+
 // A second file scanned below the first, its runs numbered from 1 again: 0-100 in 2.40 s and
 // 4.90 s. Each row's use box is its own run's, whichever scan wrote it; the summary counts the
 // rows of both scans that are ticked.
