@@ -51,6 +51,20 @@ const TUnitSystem kUnitSystems[] = {{SpeedKmh, DistanceMetres, "kmh_metres"},
                                     {SpeedMph, DistanceFeet, "mph_feet"},
                                     {SpeedKnots, DistanceMetres, "knots_metres"}};
 
+// A PC log logged in km/h and metres, read back as the program loads it.
+kvo::TReadResult ReadBackMetricLog(const QString &path)
+{
+    QFile f(path);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    kvo::TReadSettings rs;
+    rs.DistanceUnitName = QStringLiteral("metres");
+    rs.VersionText = QStringLiteral("1.0");
+    kvo::TReadCallbacks callbacks;
+    callbacks.AskLogRate = [] { return 20.0; };
+    return kvo::ReadLoggedData(std::string_view(bytes.constData(), size_t(bytes.size())), rs,
+                               callbacks);
+}
+
 class PcLogRoundTrip : public ::testing::TestWithParam<std::tuple<uint8_t, TUnitSystem>>
 {
 protected:
@@ -285,16 +299,7 @@ TEST_F(PcLogStreamFaults, ALineNeverMixesTheCANValuesOfAnotherSample)
         }
         writer.Stop();
 
-        QFile f(comms.LogFilePath);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        kvo::TReadSettings rs;
-        rs.DistanceUnitName = QStringLiteral("metres");
-        rs.VersionText = QStringLiteral("1.0");
-        kvo::TReadCallbacks callbacks;
-        callbacks.AskLogRate = [] { return 20.0; };
-        const kvo::TReadResult r = kvo::ReadLoggedData(
-            std::string_view(bytes.constData(), size_t(bytes.size())), rs, callbacks);
+        const kvo::TReadResult r = ReadBackMetricLog(comms.LogFilePath);
         ASSERT_EQ(r.Status, kvo::TReadStatus::Ok);
         ASSERT_GT(r.Run.SampleCount, 0);
         for (int row = 0; row < r.Run.SampleCount; ++row) {
@@ -382,16 +387,7 @@ TEST_F(PcLogStreamFaults, AFileArmedAfterTheStreamWasInterruptedStartsWithTheNew
         }
         writer.Stop();
 
-        QFile f(comms.LogFilePath);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        kvo::TReadSettings rs;
-        rs.DistanceUnitName = QStringLiteral("metres");
-        rs.VersionText = QStringLiteral("1.0");
-        kvo::TReadCallbacks callbacks;
-        callbacks.AskLogRate = [] { return 20.0; };
-        const kvo::TReadResult r = kvo::ReadLoggedData(
-            std::string_view(bytes.constData(), size_t(bytes.size())), rs, callbacks);
+        const kvo::TReadResult r = ReadBackMetricLog(comms.LogFilePath);
         ASSERT_EQ(r.Status, kvo::TReadStatus::Ok);
         const double first = c.Interrupt ? 36010.25 : 36000.20;
         EXPECT_NEAR(kvo::HHMMSSToSecondsOfDay(r.Run.Get(ChTime, 0)), first, 0.001);
