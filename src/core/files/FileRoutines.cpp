@@ -651,7 +651,14 @@ bool TKVO_File_Routines::LoadFileUnguarded(int slot, bool alsoIntoSlot0, bool ap
         case TReadStatus::Abandoned:
         case TReadStatus::Cancelled:
         case TReadStatus::Ok:
-            AbortLoad(slot, alsoIntoSlot0, append);
+            // Cancel on the rate question or the progress before any sample of this file was
+            // stored says "not this file": the run it was to replace is still whole.
+            if (!append && !released) {
+                keepLogger();
+                AbortLoad(slot, alsoIntoSlot0, true);
+            } else {
+                AbortLoad(slot, alsoIntoSlot0, append);
+            }
             break;
         }
         Tag = 0;

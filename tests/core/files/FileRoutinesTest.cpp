@@ -1531,6 +1531,19 @@ TEST_F(FileRoutines, CancelledLoadAndNoLogRate)
                     .contains(QStringLiteral("File load aborted")));
     EXPECT_EQ(Model->FileData.SampleCount[1], 0);
     EXPECT_EQ(Model->FileData.SampleCount[2], 30); // other runs stay
+    // Cancel answers for the new file alone: a main run and working copy loaded before, and
+    // the logger they came from, are still there.
+    ASSERT_TRUE(LoadData("plain_10hz.kvo", 1, true));
+    const QString serial = Model->DAXOType.SerialNumber;
+    const int32_t unitType = Model->DAXOType.UnitType;
+    EXPECT_FALSE(Load(file, 1, true));
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(Model->FileData.SampleCount[slot], 30) << slot;
+        EXPECT_EQ(Model->FileData.FileName[slot], QStringLiteral("plain_10hz.kvo")) << slot;
+    }
+    EXPECT_EQ(Model->DAXOType.SerialNumber, serial);
+    EXPECT_EQ(Model->DAXOType.UnitType, unitType);
+    EXPECT_DOUBLE_EQ(Value(ChSpeed, 1, 5), Value(ChSpeed, 2, 5));
     // A text that is not a number asks again; a number loads.
     Host.Inputs = {QStringLiteral("abc"), QStringLiteral("25")};
     EXPECT_TRUE(Load(file, 1));

@@ -323,13 +323,15 @@ TEST_F(GraphUnderTest, ASecondCircuitMapReplacesTheFirstAndACancelKeepsIt)
 
 // A load into a compare run's slot (or the circuit map's) that is abandoned once the file is
 // read empties the slot; the graph lets the run go with it instead of drawing and measuring a
-// run the program no longer holds. A file refused before any sample is stored leaves both.
+// run the program no longer holds. A load given up before any of its samples is stored (the
+// rate question cancelled, a file that is not a logged-data file) leaves both.
 TEST_F(GraphUnderTest, ALoadThatEmptiesAShownRunsSlotTakesTheRunOffTheGraph)
 {
     // No log rate in the file and none given: the input box is cancelled.
     const QString noRate = WriteText("norate.kvo", "[header]\r\nvelocity kmh\r\n\r\n[comments]\r\n"
                                                    "nothing\r\n\r\n[data]\r\n1\r\n2\r\n3\r\n");
     const QString junk = WriteText("junk.kvo", "not a logged-data file\r\n");
+    const QString big = WriteRun("big.kvo", 3000, 10.0, 50.0, 200.0);
     const QString main = WriteRun("main.kvo", 200, 10.0, 60.0);
     const QString shown = WriteRun("shown.kvo", 100, 10.0, 40.0, 120.0);
     auto mapTracks = [this] {
@@ -340,15 +342,19 @@ TEST_F(GraphUnderTest, ALoadThatEmptiesAShownRunsSlotTakesTheRunOffTheGraph)
                 n += curve->visible() && curve->dataCount() > 0 ? 1 : 0;
         return n;
     };
+    enum TGivenUp { WhileLinesLoad, AtTheRateQuestion, NotALoggedFile };
     struct TCase {
         const char *Name;
         int Tag; // the load item's: 2..4 compare runs, 5 the circuit map
+        TGivenUp How;
         bool Emptied;
     } const cases[] = {
-        {"compare run 1", 2, true},
-        {"compare run 3, in the circuit map's slot", 4, true},
-        {"circuit map", 5, true},
-        {"a file that is not a logged-data file", 2, false},
+        {"compare run 1", 2, WhileLinesLoad, true},
+        {"compare run 3, in the circuit map's slot", 4, WhileLinesLoad, true},
+        {"circuit map", 5, WhileLinesLoad, true},
+        {"the rate question cancelled", 2, AtTheRateQuestion, false},
+        {"the circuit map's rate question cancelled", 5, AtTheRateQuestion, false},
+        {"a file that is not a logged-data file", 2, NotALoggedFile, false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -364,17 +370,21 @@ TEST_F(GraphUnderTest, ALoadThatEmptiesAShownRunsSlotTakesTheRunOffTheGraph)
         ASSERT_GT(mapTracks(), mainTracks);
 
         QTimer cancel;
-        QObject::connect(&cancel, &QTimer::timeout, [] {
-            if (auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
-                box->reject();
-        });
-        cancel.start(20);
-        Load(c.Emptied ? noRate : junk, c.Tag);
+        if (c.How == WhileLinesLoad) {
+            CancelOnceTheOldRunIsFreed(cancel, std::min(c.Tag, 4));
+        } else {
+            QObject::connect(&cancel, &QTimer::timeout, [] {
+                if (auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
+                    box->reject();
+            });
+            cancel.start(20);
+        }
+        Load(c.How == WhileLinesLoad ? big : c.How == AtTheRateQuestion ? noRate : junk, c.Tag);
         cancel.stop();
         Settle();
 
         const int slot = std::min(c.Tag, 4);
-        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(slot) > 0, !c.Emptied);
+        EXPECT_EQ(GlobalVariables->FileData.GetSampleCount(slot), c.Emptied ? 0 : 100);
         EXPECT_EQ(isShown(), !c.Emptied);
         if (c.Tag != 5) {
             EXPECT_EQ(MainItem("SaveCompare_Item", c.Tag - 1)->isVisible(), !c.Emptied);
@@ -404,13 +414,15 @@ TEST_F(GraphUnderTest, ALoadThatEmptiesAShownRunsSlotTakesTheRunOffTheGraph)
 
 // The main run's load abandoned once the file is read empties the main run and the working
 // copy: the graph drew and measured both from samples the program no longer held. The module
-// closes as Close Graph closes it, and opens again with no run. A file refused before any
-// sample is stored, or an appended file that is abandoned, leaves the main run and the graph.
+// closes as Close Graph closes it, and opens again with no run. A load given up before any of
+// its samples is stored (the rate question cancelled, a file that is not a logged-data file),
+// or an appended file that is abandoned, leaves the main run and the graph.
 TEST_F(GraphUnderTest, AnAbandonedMainRunLoadClosesTheGraphAndARefusedOneLeavesIt)
 {
     const QString noRate = WriteText("norate.kvo", "[header]\r\nvelocity kmh\r\n\r\n[comments]\r\n"
                                                    "nothing\r\n\r\n[data]\r\n1\r\n2\r\n3\r\n");
     const QString junk = WriteText("junk.kvo", "not a logged-data file\r\n");
+    const QString big = WriteRun("big.kvo", 3000, 10.0, 50.0, 200.0);
     const QString main = WriteRun("main.kvo", 200, 10.0, 60.0);
     const QString compare = WriteRun("compare.kvo", 100, 10.0, 40.0, 120.0);
     auto *source = FMain->findChild<QLabel *>(QStringLiteral("Source_Label"));
@@ -422,7 +434,8 @@ TEST_F(GraphUnderTest, AnAbandonedMainRunLoadClosesTheGraphAndARefusedOneLeavesI
         int Tag; // the load item's: 1 the main run, 0 appended to it
         bool Emptied;
     } const cases[] = {
-        {"no log rate given", noRate, 1, true},
+        {"cancelled while its lines load", big, 1, true},
+        {"no log rate given", noRate, 1, false},
         {"a file that is not a logged-data file", junk, 1, false},
         {"appended, no log rate given", noRate, 0, false},
     };
@@ -439,11 +452,15 @@ TEST_F(GraphUnderTest, AnAbandonedMainRunLoadClosesTheGraphAndARefusedOneLeavesI
         const QPointer<TGraphCircuit> map = Menu().Circuit();
 
         QTimer cancel;
-        QObject::connect(&cancel, &QTimer::timeout, [] {
-            if (auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
-                box->reject();
-        });
-        cancel.start(20);
+        if (&c.File == &big) {
+            CancelOnceTheOldRunIsFreed(cancel, 1);
+        } else {
+            QObject::connect(&cancel, &QTimer::timeout, [] {
+                if (auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
+                    box->reject();
+            });
+            cancel.start(20);
+        }
         Load(c.File, c.Tag);
         cancel.stop();
         Settle();

@@ -630,31 +630,26 @@ TEST_F(GraphSectionsUi, ARunWhosePathTheFileCannotHoldIsLeftOutAndNamedAtTheSave
               QStringList{QStringLiteral("2 - {") + compare + QLatin1Char('}')});
 }
 
-// A configuration file's main run abandoned once read (no log rate given) closes the graph
-// that showed the previous main run; the runs listed after it go into the graph opened again,
-// as when the main run's file is missing, and the emptied slot takes no name.
+// A configuration file's main run abandoned once read (cancelled while its lines load) closes
+// the graph that showed the previous main run; the runs listed after it go into the graph
+// opened again, as when the main run's file is missing, and the emptied slot takes no name.
 TEST_F(GraphSectionsUi, AnAbandonedMainRunFileClosesTheGraphAndTheOtherRunsAreRestored)
 {
     Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
     OpenGraph();
     ASSERT_TRUE(Graph().HasRun(1));
     const QPointer<TGraphChart> chart = Menu().Chart();
-    const QString noRate = WriteText("norate.kvo", "[header]\r\nvelocity kmh\r\n\r\n[comments]\r\n"
-                                                   "nothing\r\n\r\n[data]\r\n1\r\n2\r\n3\r\n");
+    const QString abandoned = WriteRun("abandoned.kvo", 3000, 10.0, 50.0, 200.0);
     const QString compare = WriteRun("compare.kvo", 150, 10.0, 50.0);
     QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [] {
-        if (auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
-            box->reject();
-    });
-    cancel.start(20);
+    CancelOnceTheOldRunIsFreed(cancel, 1);
     Apply({
         ConfigHeaderLine(),
         QStringLiteral("[Sections Saved]"),
         Runs,
         QString(),
         QStringLiteral("[Graph Runs]"),
-        QStringLiteral("1 - {") + noRate + QLatin1Char('}'),
+        QStringLiteral("1 - {") + abandoned + QLatin1Char('}'),
         QStringLiteral("2 - {") + compare + QLatin1Char('}'),
     });
     cancel.stop();

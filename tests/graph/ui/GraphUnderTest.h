@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 class GraphUnderTest : public ::testing::Test
 {
@@ -93,6 +95,23 @@ protected:
             ->PresetFile(info.absolutePath() + QLatin1Char('/'), info.fileName());
         FMain->Load_ItemClick(tag);
         Settle();
+    }
+
+    // Presses the load's Cancel once the run in `slot` has been freed for the one being read:
+    // the load is then abandoned and empties the slot it was filling. Starts the timer; stop it
+    // after the load.
+    void CancelOnceTheOldRunIsFreed(QTimer &timer, int slot)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, &timer, slot] {
+            if (!KVO_File_Routines || GlobalVariables->FileData.GetSampleCount(slot) > 0)
+                return;
+            auto *cancel = KVO_File_Routines->findChild<QAction *>(QStringLiteral("Cancel_Button"));
+            if (cancel && cancel->isEnabled()) {
+                cancel->trigger();
+                timer.stop();
+            }
+        });
+        timer.start(0);
     }
 
     void OpenGraph()
