@@ -315,7 +315,6 @@ std::optional<double> TReportEngine::LineTimeFor(const QString &label) const
 {
     const double n = PutLine.SampleCount / ReportLogRate;
     const uint8_t l = static_cast<uint8_t>(PutLine.LineRingIndex);
-    const uint8_t lp = static_cast<uint8_t>(l - 1);
     const double r = ReportLogRate;
     const TTestConditions &c = Conditions;
     auto is = [&](const char *id) { return label == ReportText(id); };
