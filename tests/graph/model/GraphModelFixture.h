@@ -35,6 +35,16 @@ protected:
         DestroyGlobalVariables();
     }
 
+    // The map's reference point at 3000', 60' with the given longitude scale.
+    void SetReference(double longitudeScale)
+    {
+        TSplitInfo &s = Model->SplitInfo;
+        s.RefLatitude = 3000.0;
+        s.RefLongitude = 60.0;
+        s.LongitudeScale = longitudeScale;
+        s.ReferenceSet = 1;
+    }
+
     void PutRun(int slot, const THandRun &input)
     {
         const int n = static_cast<int>(input.Time.size());

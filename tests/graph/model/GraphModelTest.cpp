@@ -659,11 +659,7 @@ TEST_F(GraphModelFixture, OneMissingSampleAnywhereIsDrawnAsZero)
 // points are those of the same positions projected as a short run.
 TEST_F(GraphModelFixture, ARunComparedBesideShownRunsHoldsWhatMakingEachPartAloneGives)
 {
-    TSplitInfo &s = Model->SplitInfo;
-    s.RefLatitude = 3000.0;
-    s.RefLongitude = 60.0;
-    s.LongitudeScale = 0.5;
-    s.ReferenceSet = 1;
+    SetReference(0.5);
     const struct {
         int Id;
         int Smoothing;
@@ -995,11 +991,7 @@ TEST_F(GraphModelFixture, AnAxisSpansEveryRunAndChannelItCarriesByItsRules)
 // past the end of shorter position arrays.
 TEST_F(GraphModelFixture, TrackExtentIsThatOfItsPoints)
 {
-    TSplitInfo &s = Model->SplitInfo;
-    s.RefLatitude = 3000.0;
-    s.RefLongitude = 60.0;
-    s.LongitudeScale = 0.5;
-    s.ReferenceSet = 1;
+    SetReference(0.5);
     const struct {
         const char *Name;
         std::vector<double> Lat, Lon; // the run is 9 samples long
@@ -1046,11 +1038,7 @@ TEST_F(GraphModelFixture, TrackExtentIsThatOfItsPoints)
 
 TEST_F(GraphModelFixture, ProjectionScaleDropoutsAndJumps)
 {
-    TSplitInfo &s = Model->SplitInfo;
-    s.RefLatitude = 3000.0;
-    s.RefLongitude = 60.0;
-    s.LongitudeScale = 0.5;
-    s.ReferenceSet = 1;
+    SetReference(0.5);
     THandRun input;
     input.Time = Times(7, 10.0);
     input.Channels[ChLatitude] = {0.0, 3001.0, 0.0, 3001.0, 3001.0, 3300.0, 0.0};
@@ -1233,11 +1221,8 @@ TEST_F(GraphModelFixture, MovingAnAlignedRunKeepsTheShiftInItsOffsets)
 
 TEST_F(GraphModelFixture, GateCrossingsOfTheMainRun)
 {
+    SetReference(0.6427876);
     TSplitInfo &s = Model->SplitInfo;
-    s.RefLatitude = 3000.0;
-    s.RefLongitude = 60.0;
-    s.LongitudeScale = 0.6427876;
-    s.ReferenceSet = 1;
     // Northwards along longitude 60.001 through a gate at latitude 3000.0525; a gate is its
     // point and a point behind it on the track, the line runs across the track.
     const int n = 40;
