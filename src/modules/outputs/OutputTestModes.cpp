@@ -283,9 +283,12 @@ std::optional<OutputTest::TDX3Forcing> OutputTest::DX3Forcing(double value, uint
         return std::nullopt;
     TDX3Forcing forcing;
     forcing.DebugVelocity = *velocity;
-    if (showsVelocity)
+    // The value is written to output 1's forced field only, so it is read as output 1's
+    // quantity: converted by output 2's source, a heading of 90 beside a velocity output would
+    // go out as 48.6.
+    if (source1 == Velocity)
         forcing.SourceValue = float(knots);
-    else if (source1 == Height || source2 == Height)
+    else if (source1 == Height)
         forcing.SourceValue = float(units.DistanceToMetres(value));
     else
         forcing.SourceValue = float(value);

@@ -60,8 +60,8 @@ bool StartAcknowledged(const QByteArray &reply);
 bool StopAcknowledged(const QByteArray &reply);
 
 // What the DX3 test sends for a typed value v (in the user's speed unit, or the source's unit):
-// the debug velocity, and analogue output 1's forced source value: knots when either analogue
-// output shows velocity (source 0), metres when either shows height (2), else v itself.
+// the debug velocity, and analogue output 1's forced source value in output 1's own quantity:
+// knots when it shows velocity (source 0), metres when it shows height (2), else v itself.
 // Nothing when an output shows velocity and the debug velocity cannot hold it; for the other
 // sources the debug velocity is held within 0..655.35 knots.
 struct TDX3Forcing {

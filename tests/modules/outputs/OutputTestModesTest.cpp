@@ -133,7 +133,10 @@ TEST(OutputTestArithmetic, DX3ForcedSourceFollowsTheAnalogueSources)
         double Source;
     } cases[] = {
         {"velocity beside height", 100.0, 0, 2, kmh, 5400, 53.9957},
-        {"height beside velocity", 100.0, 2, 0, kmh, 5400, 53.9957},
+        // The value goes to output 1's forced field only: output 1's source says what it is.
+        {"height beside velocity", 100.0, 2, 0, kmh, 5400, 100.0},
+        {"heading beside velocity", 90.0, 1, 0, kmh, 4860, 90.0},
+        {"heading beside height in feet", 90.0, 1, 2, mphFeet, 7821, 90.0},
         {"both on heading", 90.0, 1, 1, kmh, 4860, 90.0},
         {"height in feet", 100.0, 2, 5, mphFeet, 8690, 30.48},
         {"velocity in mph", 60.0, 0, 1, mphFeet, 5214, 52.1386},
