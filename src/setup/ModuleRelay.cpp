@@ -6,6 +6,7 @@
 
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/Win1252.h"
 
 #include <QLoggingCategory>
 
@@ -56,9 +57,15 @@ void PutModuleSingle(TModuleData8 &data, int at, float value)
         data[at + i] = uint8_t((raw >> (8 * i)) & 0xFF);
 }
 
+// The module holds single bytes of the Windows code page. Text read from a module comes back
+// byte for byte (0x80-0x9F included); a character the page lacks goes as "?", since a zero
+// would end the name or units there.
 uint8_t CharAt(const QString &text, int index)
 {
-    return index < text.size() ? uint8_t(text.at(index).toLatin1()) : 0;
+    if (index >= text.size())
+        return 0;
+    const char16_t c = text.at(index).unicode();
+    return c <= 0xFF ? uint8_t(c) : uint8_t(ToWin1252Char(c));
 }
 } // namespace
 

@@ -253,6 +253,43 @@ TEST_F(ModuleRelayTest, ChannelWriteSendsFiveMessagesAndUpdatesTheModel)
     EXPECT_FLOAT_EQ(Channel(5).GetOffset(), -1.5f);
 }
 
+// The module keeps names and units as single bytes of the Windows code page. A character the
+// page has goes as its byte; any other as "?", never as a zero that would end the text there
+// (and, for a name of such characters only, leave the channel nameless and unlogged).
+TEST_F(ModuleRelayTest, ChannelTextsGoAsSingleBytesOfTheCodePage)
+{
+    struct TCase {
+        QString Name, Units;
+        QByteArray NameBytes, UnitsBytes; // as sent, 8 bytes each
+    };
+    const TCase cases[] = {
+        {QStringLiteral("Curr\u03bcA"), QStringLiteral("\u03bcA"), QByteArray("Curr?A\0\0", 8),
+         QByteArray("?A\0\0\0\0\0\0", 8)},
+        {QStringLiteral("\u8f66\u901f"), QStringLiteral("km/h"), QByteArray("??\0\0\0\0\0\0", 8),
+         QByteArray("km/h\0\0\0\0", 8)},
+        // Characters the page has beyond Latin-1, and the bytes 0x80-0x9F a module's own text
+        // reads back as, go as those bytes.
+        {QStringLiteral("Fuel\u2030"), QStringLiteral("\u20ac/l"), QByteArray("Fuel\x89\0\0\0", 8),
+         QByteArray("\x80/l\0\0\0\0\0", 8)},
+        {QStringLiteral("Oil") + QChar(0x89), QStringLiteral("\u00b0C"),
+         QByteArray("Oil\x89\0\0\0\0", 8), QByteArray::fromHex("b043000000000000")},
+    };
+    Info.FSelectedChannel.SetModuleSlot(2);
+    Info.FSelectedChannel.SetChannelIndex(1);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        Link.RelayCalls.clear();
+        for (const QByteArray &echo :
+             {c.NameBytes, c.UnitsBytes, QByteArray(8, '\0'),
+              QByteArray::fromHex("0000803f00000000"), QByteArray(8, '\0')})
+            Script(echo);
+        ASSERT_TRUE(Relay.WriteModuleChannel(c.Name, c.Units, 1.0f, 0.0f));
+        EXPECT_EQ(Link.RelayCalls[1].Payload.mid(5).toHex(), c.NameBytes.toHex());
+        EXPECT_EQ(Link.RelayCalls[3].Payload.mid(5).toHex(), c.UnitsBytes.toHex());
+        EXPECT_FALSE(Channel(1).Name().isEmpty());
+    }
+}
+
 TEST_F(ModuleRelayTest, ColdStartLeavesTheGuardInChannelOnesParameter)
 {
     struct TCase {
