@@ -361,8 +361,16 @@ TLapSample FileSample(const TGlobalVariables &model, int index)
     s.Heading = model.GetChannelValue(ChHeading, slot, index);
     s.Latitude = model.GetChannelValue(ChLatitude, slot, index);
     s.Longitude = model.GetChannelValue(ChLongitude, slot, index);
-    s.TimeHms = model.GetChannelValue(ChTime, slot, index);
-    s.Time = HmsToSeconds(s.TimeHms);
+    if (index < model.GetChannelSampleCount(ChTime, slot)) {
+        s.TimeHms = model.GetChannelValue(ChTime, slot, index);
+        s.Time = HmsToSeconds(s.TimeHms);
+    } else {
+        // A file logged without a time of day: its clock standing at 0 would time every lap,
+        // split and sector as 00:00.00. The run time the reader builds from the rate is a
+        // clock of the same samples.
+        s.Time = model.GetChannelValue(ChRunTime, slot, index);
+        s.TimeHms = SecondsToHms(s.Time);
+    }
     s.SpeedKnots =
         model.UnitsOfMeasurement.SpeedToKmh(model.GetChannelValue(ChSpeed, slot, index)) /
         model.Constants.KmhPerKnot;

@@ -706,6 +706,22 @@ TEST_F(LapTimingSession, AReplayFromTheStartTimesItsFileAloneAResumedOneGoesOn)
     ExpectRouteTimes("resumed");
 }
 
+// A file logged without a time of day still has its run time (the reader builds it from the
+// rate): the laps are timed on that clock, not on a time of day standing at 0 throughout.
+TEST_F(LapTimingSession, AFileWithoutATimeOfDayIsTimedOnItsRunTime)
+{
+    LoadRoute();
+    for (int slot : {0, 1}) {
+        model->SetChannelSampleCount(ChTime, slot, 0);
+        model->SetChannelSampleCount(ChRunTime, slot, 400);
+        for (int i = 0; i < 400; ++i)
+            model->SetChannelValue(ChRunTime, slot, i, i / rate);
+    }
+    session->ReplaySpeed = 0;
+    ASSERT_EQ(session->StartReplay(), TLapTimingSession::TReplayStart::Finished);
+    ExpectRouteTimes("no time of day");
+}
+
 TEST_F(LapTimingSession, ReplayTakesEverySampleFromTheWorkingCopy)
 {
     // The main run beside the replayed working copy need not be the same run.
