@@ -411,12 +411,14 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
     if (slot >= CircuitOverlaySlot) {
         TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(FShell, FServices.Graph);
         routines->Routines().OpenFilterIndex = 2;
-        routines->LoadRun(4, false);
+        const bool loaded = routines->LoadRun(4, false);
         QString name;
         model->FileData.GetFileName(4, name);
-        // The slot now holds the new map, or the shown one again when the load was cancelled:
-        // the overlay is redrawn from it, and the slot must stay filled.
-        if (!name.isEmpty() && model->FileData.GetSampleCount(4) > 0) {
+        // The slot now holds the new map, or the shown one still when the load was cancelled:
+        // that one stays as it is, where the user may have aligned it, and the slot must stay
+        // filled.
+        const bool held = !name.isEmpty() && model->FileData.GetSampleCount(4) > 0;
+        if (held && (loaded || !FGraph->CircuitOverlay)) {
             if (FGraph->CircuitOverlay)
                 RemoveCircuitOverlay();
             FGraph->BuildMapTrack(CircuitOverlaySlot);
@@ -425,7 +427,7 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
             Item("RemoveCircuit1")->setEnabled(true);
             Item("AlignCircuits_Item")->setVisible(true);
             SetMainItemVisible("LoadCompare_Item", 3, true, false);
-        } else if (FGraph->CircuitOverlay) {
+        } else if (!held && FGraph->CircuitOverlay) {
             // A load abandoned once the file was read emptied the slot the shown map came
             // from: the map goes with it.
             RemoveCircuitOverlay();

@@ -260,9 +260,9 @@ TEST_F(GraphUnderTest, AReportSectionOpensAsCompareRunThreeOnlyWithoutACircuitMa
     }
 }
 
-// A circuit map loaded over another replaces it, and a cancelled load leaves the shown one:
-// either way the overlay keeps its file in the fourth slot (a configuration file names it from
-// there) until the user removes the map.
+// A circuit map loaded over another replaces it, and a cancelled load leaves the shown one
+// where the user aligned it: either way the overlay keeps its file in the fourth slot (a
+// configuration file names it from there) until the user removes the map.
 TEST_F(GraphUnderTest, ASecondCircuitMapReplacesTheFirstAndACancelKeepsIt)
 {
     struct TCase {
@@ -282,6 +282,9 @@ TEST_F(GraphUnderTest, ASecondCircuitMapReplacesTheFirstAndACancelKeepsIt)
         Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
         Load(circuitA, 5);
         ASSERT_TRUE(Graph().CircuitOverlay.has_value());
+        const double unmovedX = Graph().CircuitOverlay->X[0];
+        const double unmovedY = Graph().CircuitOverlay->Y[0];
+        Graph().MoveAligned(CircuitOverlaySlot, 30.0, 40.0);
         if (c.Cancel) {
             QTimer cancel;
             QPointer<QFileDialog> shown;
@@ -305,6 +308,14 @@ TEST_F(GraphUnderTest, ASecondCircuitMapReplacesTheFirstAndACancelKeepsIt)
 
         ASSERT_TRUE(Graph().CircuitOverlay.has_value());
         EXPECT_EQ(Graph().CircuitOverlay->X.size(), c.Points);
+        // The same map stays where it was moved; another starts from its own place.
+        const double moved = c.Cancel ? 1.0 : 0.0;
+        EXPECT_DOUBLE_EQ(Graph().OverlayOffsetX, 30.0 * moved);
+        EXPECT_DOUBLE_EQ(Graph().OverlayOffsetY, 40.0 * moved);
+        if (c.Cancel) {
+            EXPECT_DOUBLE_EQ(Graph().CircuitOverlay->X[0], unmovedX + 30.0);
+            EXPECT_DOUBLE_EQ(Graph().CircuitOverlay->Y[0], unmovedY + 40.0);
+        }
         QString name;
         GlobalVariables->FileData.GetFileName(4, name);
         EXPECT_EQ(name, QLatin1String(c.FileName));
