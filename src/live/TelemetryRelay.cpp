@@ -363,6 +363,10 @@ void TRelayReceiver::Read(TRelaySocket *socket)
                 continue;
             }
             good = true;
+            // A PC that shows files has no live source: a relayed sample would run into the lap
+            // timing or the deviation set-up of a file and set the rate the model holds for it.
+            if (const TGlobalVariables *model = FComms.Model(); model && !model->RealTimeMode)
+                continue;
             NoteRate(s);
             ApplyRelaySample(FComms, s);
             if (SampleDecoded)

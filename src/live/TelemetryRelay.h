@@ -13,8 +13,9 @@
 // waits for the rest, garbage is skipped up to the next "$DAXO", a packet no logger could have
 // sent (the format has no checksum, so garbage decodes too) is counted and dropped, and a
 // connection that sends a few kilobytes without one good packet is closed; no other connection
-// notices. Connections beyond a handful are refused, so a flood of them never takes the file
-// descriptors the program needs for its logs and settings.
+// notices. While the PC shows files the packets are read and checked but drive nothing: only a
+// live source feeds the live values. Connections beyond a handful are refused, so a flood of
+// them never takes the file descriptors the program needs for its logs and settings.
 //
 // The sockets come from the program's network module (live/RelayNetwork.h), loaded at the first
 // ConnectTo or Listen; without it neither starts and NetworkErrorText() says why.

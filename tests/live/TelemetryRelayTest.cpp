@@ -224,6 +224,41 @@ TEST_F(RelayLoopback, OnePacketInEverySkipCountPlusOneArrives)
     EXPECT_DOUBLE_EQ(receiving.Velocity, want.back().SpeedHundredthsKnot / 100.0 * 1.852);
 }
 
+// A PC that shows files has no live source: what the relay brings must not run into the lap
+// timing or deviation set-up of a file, nor change the rate the model holds.
+TEST_F(RelayLoopback, WhileThisPCShowsFilesRelayedSamplesDriveNothing)
+{
+    receiving.SetModel(&Model);
+    Model.SetRealTimeMode(0);
+    const double logRate = Model.DAXOType.LogRate;
+    const double steadyRate = Model.DAXOType.SteadyLogRate;
+    int chunksRead = 0;
+    receiver.Reading = [&](bool reading) { chunksRead += reading ? 0 : 1; };
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, receiver.Port());
+    ASSERT_TRUE(SpinUntil([&] { return receiver.ConnectionCount() == 1; }));
+
+    QByteArray packets;
+    for (uint32_t i = 0; i < 8; ++i)
+        packets += EncodeRelayPacket({7, 360000 + 15 * i, 180000000, 7200000, 1000});
+    peer.write(packets);
+    ASSERT_TRUE(SpinUntil([&] { return chunksRead > 0; }));
+    SpinUntil([] { return false; }, 200); // the rest of the chunk, should it come in two
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(receiving.Time, 0.0);
+    EXPECT_EQ(receiving.Latitude, 0.0);
+    EXPECT_EQ(Model.DAXOType.LogRate, logRate);
+    EXPECT_EQ(Model.DAXOType.SteadyLogRate, steadyRate);
+    EXPECT_EQ(receiver.ConnectionCount(), 1) << "good packets are no garbage";
+
+    // Back on the live source, the peer's next packet arrives as usual.
+    Model.SetRealTimeMode(1);
+    peer.write(EncodeRelayPacket({7, 360500, 180000000, 7200000, 1000}));
+    ASSERT_TRUE(SpinUntil([&] { return received.size() == 1; }));
+    EXPECT_DOUBLE_EQ(receiving.Time, 3605.0);
+    EXPECT_DOUBLE_EQ(receiving.Latitude, 1800.0);
+}
+
 TEST_F(RelayLoopback, AHostilePeerCostsOnlyItsOwnConnection)
 {
     QTcpSocket good, flood, partial;
