@@ -294,7 +294,7 @@ void TRelayReceiver::Close()
 void TRelayReceiver::Accept()
 {
     while (std::unique_ptr<TRelaySocket> socket{FListener->NextPendingConnection()}) {
-        if (int(FPeers.size()) >= RelayMaxConnections) {
+        if (int(FPeers.size()) >= RelayMaxConnections && !ForgetIdlePeer()) {
             // Closed at once: its descriptor is back before the next one comes.
             const QString detail = socket->PeerAddress();
             if (FRefused++ % 100 == 0)
@@ -314,6 +314,7 @@ void TRelayReceiver::Accept()
         handlers.Disconnected = [this, raw] { Forget(raw); };
         raw->SetHandlers(std::move(handlers));
         FPeers.push_back({std::move(socket), {}});
+        FPeers.back().Heard.start();
         // Another logger may be on the new connection.
         FHavePreviousTime = false;
         if (TGlobalVariables *model = FComms.Model())
@@ -323,12 +324,27 @@ void TRelayReceiver::Accept()
     }
 }
 
+bool TRelayReceiver::ForgetIdlePeer()
+{
+    const auto idlest =
+        std::max_element(FPeers.begin(), FPeers.end(), [](const TPeer &a, const TPeer &b) {
+            return a.Heard.elapsed() < b.Heard.elapsed();
+        });
+    if (idlest == FPeers.end() || idlest->Heard.elapsed() < IdleLimitMs)
+        return false;
+    qCWarning(lcRelay) << "relay connection silent for" << idlest->Heard.elapsed() / 1000
+                       << "s closed to make room:" << idlest->Socket->PeerAddress();
+    Forget(idlest->Socket.get());
+    return true;
+}
+
 void TRelayReceiver::Read(TRelaySocket *socket)
 {
     auto it = std::find_if(FPeers.begin(), FPeers.end(),
                            [socket](const TPeer &p) { return p.Socket.get() == socket; });
     if (it == FPeers.end())
         return;
+    it->Heard.restart();
     struct TReadingGuard {
         const std::function<void(bool)> &Hook;
         explicit TReadingGuard(const std::function<void(bool)> &hook) : Hook(hook)

@@ -24,6 +24,7 @@
 // keeps only the newest (a live position is worth nothing once it is seconds old), and only a
 // little at a time is handed to the socket.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -55,6 +56,9 @@ inline constexpr qsizetype RelayPendingCap = 64 * 1024;
 inline constexpr qsizetype RelayGarbageLimit = 4 * 1024;
 // Connections served at once; a relay has one sender in practice.
 inline constexpr int RelayMaxConnections = 8;
+// A connection silent this long has lost its far end: the longest regular relay step is 101 s
+// (one sample in 101 from a 1 Hz logger).
+inline constexpr int RelayIdlePeerMs = 120 * 1000;
 // The sending side: packets waiting for a slow peer (about 2.5 s at 100 Hz), and the bytes
 // handed to the socket at a time.
 inline constexpr int RelaySendQueuePackets = 256;
@@ -153,6 +157,10 @@ public:
     // are the program's business.
     std::function<void()> SampleDecoded;
 
+    // With every place taken, a connection silent this long makes room for a new one: a sender
+    // whose PC lost its network leaves a connection nothing closes, as this side never writes.
+    int IdleLimitMs = RelayIdlePeerMs;
+
 signals:
     // A connection was closed for sending more than a relay ever needs to keep, or nothing a
     // logger could have sent.
@@ -165,8 +173,11 @@ private:
         std::unique_ptr<TRelaySocket> Socket;
         QByteArray Pending;
         qsizetype Garbage = 0; // bytes skipped or rejected since its last good packet
+        QElapsedTimer Heard;   // since its last bytes (or its acceptance)
     };
     void Accept();
+    // Closes the connection silent longest when it has been silent IdleLimitMs; false if none.
+    bool ForgetIdlePeer();
     void Read(TRelaySocket *socket);
     void Forget(TRelaySocket *socket);
     void NoteRate(const TRelaySample &sample);

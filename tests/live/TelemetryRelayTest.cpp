@@ -346,6 +346,40 @@ TEST_F(RelayLoopback, ConnectionsOverTheCapAreRefusedAndTheOthersServed)
     EXPECT_EQ(receiver.RefusedConnections(), extra);
 }
 
+// A sending PC that lost its network or was switched off leaves a connection nothing ever closes:
+// the receiving PC never writes to it. Such a connection gives its place to a new one once it has
+// been silent longer than any relay step, so the sender is not turned away when it comes back.
+TEST_F(RelayLoopback, AConnectionSilentLongerThanAnyRelayStepGivesItsPlaceToANewOne)
+{
+    receiver.IdleLimitMs = 300;
+    std::vector<std::unique_ptr<QTcpSocket>> gone;
+    for (int i = 0; i < RelayMaxConnections; ++i) {
+        gone.push_back(std::make_unique<QTcpSocket>());
+        gone.back()->connectToHost(QHostAddress::LocalHost, receiver.Port());
+    }
+    ASSERT_TRUE(SpinUntil([&] { return receiver.ConnectionCount() == RelayMaxConnections; }));
+    SpinUntil([] { return false; }, 400);
+
+    int failures = 0;
+    QObject::connect(&sender, &TRelaySender::Failed, [&] { ++failures; });
+    ASSERT_TRUE(sender.ConnectTo(QStringLiteral("127.0.0.1"), receiver.Port()));
+    ASSERT_TRUE(SpinUntil([&] { return sender.Active(); }));
+    sending.ChannelMask = 0x1F;
+    sending.Time = 3600.5;
+    sending.Latitude = 3000.12345;
+    sender.RelayMainPacket();
+    ASSERT_TRUE(SpinUntil([&] { return received.size() == 1; }));
+    EXPECT_DOUBLE_EQ(receiving.Time, 3600.5);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(receiver.RefusedConnections(), 0);
+    EXPECT_EQ(receiver.ConnectionCount(), RelayMaxConnections);
+    EXPECT_TRUE(SpinUntil([&] {
+        return std::any_of(gone.begin(), gone.end(), [](const auto &s) {
+            return s->state() == QAbstractSocket::UnconnectedState;
+        });
+    }));
+}
+
 // The receiving PC's report generator counts its clock at the model's log rate, as it does for a
 // logger on its own port: that must be the rate the relayed samples arrive at, not what an
 // earlier file or logger left there.
