@@ -886,7 +886,11 @@ void TSetupTransfers::TransferSerialRate(bool read)
     if (read) {
         StepLine(QStringLiteral("Get Serial Update Rate"));
         const auto value = ReadByte(Address::SerialRate);
-        log.FSerialRate = sxsl ? value.value_or(0) : SetupCodes::SerialRateIndex(value.value_or(0));
+        // Without a reply the SX/SL units take their slowest rate, never above a log rate: a
+        // faster stand-in would break the window's rule against a serial rate above the log
+        // rate, and the window would stay open until the user replaced the logger's own rate.
+        log.FSerialRate =
+            sxsl ? value.value_or(SXSLSlowestRate) : SetupCodes::SerialRateIndex(value.value_or(0));
         // An SX/SL code outside the list shows as another rate, which is not the logger's, so
         // it stays the logger's until the user picks one.
         const bool held = value && (!sxsl || SXSLRateListed(FKind.UnitType, *value));

@@ -332,6 +332,8 @@ TEST_F(SetupTransfersTest, ASettingWhoseReadFailedIsWrittenOnlyOnceChanged)
          moving},
         {"serial rate", dx2, 240, Bytes("85"),
          [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetSerialRate(3); }, Bytes("83")},
+        {"SX/SL serial rate", sx, 240, Bytes("03"),
+         [](TDAXO_Info &i) { i.FSetupTabInfo.FLog.SetSerialRate(2); }, Bytes("02")},
         {"Kalman levels", dx3, 448, Bytes("0304"),
          [](TDAXO_Info &i) { i.FSetupTabInfo.FGPS.SetKalmanPositionLevel(1); }, Bytes("0100")},
         {"Kalman levels of the SX/SL units", sx, 1359, Bytes("0304"),

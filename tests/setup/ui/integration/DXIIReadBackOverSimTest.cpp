@@ -225,6 +225,37 @@ TEST_F(DXIIReadBackTest, ALogRateBelowTheShownSerialRateRaisesTheWarning)
     EXPECT_EQ(Sim.Memory(240, 1), QByteArray(1, char(2)));
 }
 
+// A serial rate that did not read is no rate of the logger's: shown above the log rate it
+// would hold the window open until the user replaced the logger's own rate, which the window
+// never showed.
+TEST_F(DXIIReadBackTest, SXSLSerialRateThatDidNotReadNeitherHoldsTheWindowNorIsWritten)
+{
+    // Units 48 and 62 do not list 20 Hz.
+    for (const uint8_t unit : {uint8_t(39), uint8_t(48), uint8_t(62)}) {
+        SCOPED_TRACE(testing::Message() << "unit " << int(unit));
+        UseSXSLUnit(unit);
+        const QByteArray stored(1, char(3));        // 2 Hz serial
+        Sim.SetMemory(246, QByteArray(1, char(3))); // 2 Hz log
+        Sim.SetMemory(240, stored);
+        const auto silence = QObject::connect(
+            &Sim, &TLoggerSim::FrameReceived, &Sim, [this](const QByteArray &frame) {
+                if (uint8_t(frame[0]) == TDAXOCommands.BlockRead &&
+                    frame.mid(2, 4) == QByteArray("\x00\x00\xF0\x01", 4))
+                    Sim.Faults().MissingReplies = 1;
+            });
+        MakeSetup();
+        TDAXOIISetup_Form *window = Open();
+        QObject::disconnect(silence);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(Find<QLabel>(window, "DXSXSLSerialRateWarning_Label")->isHidden());
+        Sim.ClearWriteTrace();
+        ASSERT_NO_FATAL_FAILURE(CloseUntouched(window));
+        EXPECT_EQ(Sim.Memory(240, 1), stored);
+        EXPECT_FALSE(Trace().contains(QStringLiteral("240/1")));
+        delete OpenSetupWindow();
+    }
+}
+
 struct TKalmanCase {
     uint8_t Velocity;
     uint8_t Position;
