@@ -8,6 +8,7 @@
 // sent outside a set-up run cannot write through a dangling model.
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -55,6 +56,9 @@ struct TSetupAccess {
     // Writes the model's selected module channel (name, units, scale, offset) to its module.
     std::function<bool(const QString &name, const QString &units, float scale, float offset)>
         WriteModuleChannel;
+    // Writes a module's eight configuration bytes (slot 1..16) with the module's echo; the
+    // model takes them only when the module did.
+    std::function<bool(int slot, std::array<uint8_t, 8> bytes)> WriteModuleConfig;
     // The open set-up window shows the model again.
     std::function<void()> RefreshSetupWindow;
     // The Log and Serial boxes of a module channel's grid row (slot 1..16, channel 0-based);

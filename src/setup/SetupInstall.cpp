@@ -63,6 +63,11 @@ void InstallLoggerSetup(TServices &services, TGlobalVariables &model, TLoggerSet
                                             float offset) {
             return setup->Relay().WriteModuleChannel(name, units, scale, offset);
         };
+        // As the vehicle baud-rate window writes them.
+        access.WriteModuleConfig = [setup](int slot, std::array<uint8_t, 8> bytes) {
+            return setup->Relay().SendModuleMessage(
+                slot, 1, ModuleKinds::Config | ModuleKinds::Write, 8, bytes, 2);
+        };
         access.ChannelLogTicked = [setup](int slot, int channel) {
             const auto &grid = setup->Modules().Grids[size_t(slot - 1) % TDAXO_Info::ModuleSlots];
             return channel >= 0 && size_t(channel) < grid.size() && grid[size_t(channel)].Log;

@@ -744,8 +744,13 @@ std::optional<QString> ReadInternalVCI(const TSetupAccess &s, const QStringList 
     }
     for (int i = 0; i < 7; ++i)
         m.SetInfoByte(i + 1, bytes[size_t(i)]);
-    for (int i = 0; i < 8; ++i)
-        m.SetConfigByte(i + 1, bytes[size_t(7 + i)]);
+    // The module runs on its configuration bytes (its vehicle bus timing among them), and the
+    // windows show them as its own: the file's go to the module, and the model holds them only
+    // once the module has taken them.
+    std::array<uint8_t, 8> config;
+    std::copy(bytes.begin() + 7, bytes.end(), config.begin());
+    if (config != m.FConfigBytes && (!s.WriteModuleConfig || !s.WriteModuleConfig(slot, config)))
+        qCWarning(lcLoggerOptions) << "internal module configuration not written";
     const TSelectedChannel kept = info.FSelectedChannel;
     info.FSelectedChannel.SetModuleSlot(uint8_t(slot));
     std::optional<QString> bad;

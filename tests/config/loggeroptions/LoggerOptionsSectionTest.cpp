@@ -117,6 +117,11 @@ protected:
                                  .arg(name, units);
             return true;
         };
+        // As the relay stores a write the module echoed.
+        a.WriteModuleConfig = [&info](int slot, std::array<uint8_t, 8> bytes) {
+            info.Module(slot)->FConfigBytes = bytes;
+            return true;
+        };
         a.RefreshSetupWindow = [this] { ++Refreshes; };
         a.ChannelSerialTicked = [](int slot, int channel) { return slot == 2 && channel == 0; };
         a.ChannelLogTicked = [this](int slot, int channel) {

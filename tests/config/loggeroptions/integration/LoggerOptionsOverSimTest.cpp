@@ -6,9 +6,11 @@
 #include "config/ConfigFiles.h"
 #include "config/ConfigFormat.h"
 #include "config/loggeroptions/LoggerOptionsSection.h"
+#include "setup/ModuleRelay.h"
 #include "setup/SetupLink.h"
 #include "setup/SetupModel.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -102,3 +104,72 @@ TEST_F(LoggerOptionsOverSim, AnInputTheLoggerDoesNotAnswerIsSavedAsDefaults)
 }
 
 } // namespace
+
+// The logger's own vehicle-CAN module runs on the configuration bytes it holds (its vehicle
+// bus timing among them): a file's bytes go to the module, and the model holds what the module
+// took, so the set-up window never shows a bus rate the module does not run at.
+TEST_F(LoggerOptionsOverSim, TheInternalModuleTakesTheFilesConfiguration)
+{
+    const TModuleData8 running{0x0A, 0x14, 0, 0, 0, 0, 0, 0}, saved{0x81, 0x32, 0, 0, 0, 0, 0, 0};
+    const struct {
+        const char *Name;
+        TModuleData8 InFile;
+        bool Refused;
+        TModuleData8 Module; // what the module and the model hold afterwards
+        int ConfigWrites;
+    } cases[] = {
+        {"another bus rate", saved, false, saved, 1},
+        {"the rate it runs at", running, false, running, 0},
+        {"a write the module refuses", saved, true, running, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimModule vci = TSimModule::Make(11, 4711, 9, 0, 2);
+        vci.Blocks[{1, 7}] = running;
+        if (c.Refused)
+            vci.RefusedWrites.push_back({1, 7});
+        Sim.Setup().Modules = {vci};
+        auto place = [](TDAXO_Info &info, const TModuleData8 &config) {
+            THalvernModule &m = *info.Module(2);
+            m.FModuleType = 11;
+            m.FSerial = 4711;
+            m.FPresent = 1;
+            m.FChannels.resize(2);
+            m.FConfigBytes = config;
+        };
+        TDAXO_Info from;
+        place(from, c.InFile);
+        std::memcpy(from.Module(2)->FChannels[0].FName.data(), "RPM", 3);
+        QStringList lines{ConfigHeaderLine(), QString(), QStringLiteral("[DAXO Options]")};
+        TSetupAccess save;
+        save.Info = &from;
+        save.Type = &Type;
+        WriteLoggerOptions(save, lines);
+
+        Info = TDAXO_Info();
+        place(Info, running);
+        TModuleRelay relay{Info, Link, 0x12345678};
+        TSetupAccess load;
+        load.Info = &Info;
+        load.Type = &Type;
+        load.WriteModuleChannel = [&relay](const QString &n, const QString &u, float s, float o) {
+            return relay.WriteModuleChannel(n, u, s, o);
+        };
+        load.WriteModuleConfig = [&relay](int slot, TModuleData8 bytes) {
+            return relay.SendModuleMessage(slot, 1, ModuleKinds::Config | ModuleKinds::Write, 8,
+                                           bytes, 2);
+        };
+        EXPECT_EQ(ReadLoggerOptions(load, lines, WrittenConfigVersions), QString());
+
+        const TSimModule &module = *Sim.Setup().ModuleBySerial(4711);
+        EXPECT_EQ(module.Blocks.at({1, 7}), c.Module);
+        EXPECT_EQ(Info.Module(2)->FConfigBytes, c.Module);
+        EXPECT_EQ(std::count_if(module.Writes.begin(), module.Writes.end(),
+                                [](const auto &w) {
+                                    return w.first == std::pair{1, 7};
+                                }),
+                  c.ConfigWrites);
+        // The channels go to the module whatever its configuration did.
+        EXPECT_EQ(module.Blocks.at({1, 3})[0], 'R');
+    }
+}
