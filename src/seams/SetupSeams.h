@@ -61,6 +61,8 @@ struct TSetupAccess {
     std::function<bool(int slot, std::array<uint8_t, 8> bytes)> WriteModuleConfig;
     // The open set-up window shows the model again.
     std::function<void()> RefreshSetupWindow;
+    // The open set-up window shows an internal input (0..3) by the name the logger now holds.
+    std::function<void(int input, const QString &name)> InternalInputNamed;
     // The Log and Serial boxes of a module channel's grid row (slot 1..16, channel 0-based);
     // a row the grid does not have reads unticked and is not set.
     std::function<bool(int slot, int channel)> ChannelLogTicked;

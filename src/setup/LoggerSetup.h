@@ -82,6 +82,8 @@ struct TLoggerSetupHost {
     std::function<void()> ShowSetupForm;
     // The open set-up window shows the model again (a configuration file changed it).
     std::function<void()> RefreshSetupWindow;
+    // A configuration file renamed an internal input (0..3) in the logger's memory.
+    std::function<void(int input, const QString &name)> InternalInputNamed;
     // The mini logger has no set-up window: its summary runs instead.
     std::function<void()> RunSummary;
     std::function<void()> FreeLoggedDataWindow;

@@ -47,7 +47,8 @@ void InstallLoggerSetup(TServices &services, TGlobalVariables &model, TLoggerSet
         seams->LoggerSetup = g_setup.get();
     };
     // What a configuration file's logger settings reach while an exchange is open.
-    services.Setup.CurrentSetup = [refresh = host.RefreshSetupWindow, lives = host.LiveValues,
+    services.Setup.CurrentSetup = [refresh = host.RefreshSetupWindow,
+                                   named = host.InternalInputNamed, lives = host.LiveValues,
                                    &model] {
         TSetupAccess access;
         const TComms *live = lives ? lives() : nullptr;
@@ -59,6 +60,7 @@ void InstallLoggerSetup(TServices &services, TGlobalVariables &model, TLoggerSet
         access.Link = &setup->Link();
         access.Units = &model.UnitsOfMeasurement;
         access.RefreshSetupWindow = refresh;
+        access.InternalInputNamed = named;
         access.WriteModuleChannel = [setup](const QString &name, const QString &units, float scale,
                                             float offset) {
             return setup->Relay().WriteModuleChannel(name, units, scale, offset);

@@ -717,6 +717,8 @@ std::optional<QString> ReadInternalInputs(const TSetupAccess &s, const QStringLi
         block.replace(18, u.size(), u);
         if (s.Link && !s.Link->WriteMemory(InternalInputAddress + InternalInputStride * j, block))
             qCWarning(lcLoggerOptions) << "internal input" << j + 1 << "not written";
+        else if (s.InternalInputNamed)
+            s.InternalInputNamed(j, QString::fromLatin1(n));
     }
     return std::nullopt;
 }

@@ -644,6 +644,15 @@ void TDAXO3Setup_Form::IntADColumn(bool serial, bool ticked)
     }
 }
 
+void TDAXO3Setup_Form::ShowInternalInputName(int input, const QString &name)
+{
+    if (!FIntADGrid || input < 0 || input >= IntAD::Channels)
+        return;
+    FIntADNames[input] = name;
+    if (auto *button = qobject_cast<QPushButton *>(FIntADGrid->cellWidget(input + 1, 0)))
+        button->setText(name);
+}
+
 void TDAXO3Setup_Form::ReadIntADNames()
 {
     FSetup.WriteSetupLogLine(QString());

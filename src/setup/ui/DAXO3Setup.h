@@ -33,6 +33,8 @@ public:
     // The internal A/D grid (null before the first show).
     QTableWidget *IntADGrid() const { return FIntADGrid; }
     const QStringList &IntADNames() const { return FIntADNames; }
+    // An internal input (0..3) renamed in the logger's memory by a configuration file.
+    void ShowInternalInputName(int input, const QString &name);
     TDX3Logging_Frame *LoggingFrame() const { return FLogging; }
 
     // Asks for a number as text; nothing when cancelled. A dialog unless replaced.

@@ -156,6 +156,10 @@ void AttachSetupWindows(TLoggerSetupHost &host, std::function<TLoggerSetup *()> 
             AskForOutputConfiguration(*g_window);
         }
     };
+    host.InternalInputNamed = [](int input, const QString &name) {
+        if (auto *dx3 = qobject_cast<TDAXO3Setup_Form *>(g_window.data()))
+            dx3->ShowInternalInputName(input, name);
+    };
     host.ShowSetupForm = [] {
         if (g_window) {
             g_window->show();

@@ -122,6 +122,9 @@ protected:
             info.Module(slot)->FConfigBytes = bytes;
             return true;
         };
+        a.InternalInputNamed = [this](int input, const QString &name) {
+            Named << QStringLiteral("%1:%2").arg(input + 1).arg(name);
+        };
         a.RefreshSetupWindow = [this] { ++Refreshes; };
         a.ChannelSerialTicked = [](int slot, int channel) { return slot == 2 && channel == 0; };
         a.ChannelLogTicked = [this](int slot, int channel) {
@@ -157,6 +160,7 @@ protected:
     TUnitsOfMeasurement Units;
     QStringList ChannelWrites;
     QStringList Ticks;
+    QStringList Named;                        // the inputs the open window was told a new name of
     std::set<std::pair<int, int>> GridLogged; // the module grid's ticked Log boxes
     int Refreshes = 0;
 };
@@ -228,6 +232,8 @@ TEST_F(LoggerOptionsTest, EveryRecordComesBackIntoAFreshModel)
               InputBlock(2.5f, -1.0f, "OILT", "degC"));
     EXPECT_EQ(Link.Image.mid(InternalInputAddress + 3 * InternalInputStride, InternalInputBytes),
               InputBlock(1.0f, 0.0f, "Brake (F)", "bar"));
+    // The open window is told each name as the logger now holds it.
+    EXPECT_EQ(Named, (QStringList{"1:OILT", "2:", "3:", "4:Brake (F)"}));
 
     const THalvernModule &vci = *loaded.Module(2);
     EXPECT_EQ(vci.FInfoBytes, Info.Module(2)->FInfoBytes);
@@ -243,6 +249,16 @@ TEST_F(LoggerOptionsTest, EveryRecordComesBackIntoAFreshModel)
     // The grid's boxes: logged with its serial tick; the unnamed channel unticked.
     EXPECT_EQ(Ticks, (QStringList{"2:0:11", "2:1:00"}));
     EXPECT_EQ(loaded.FChannelsChanged, 1);
+}
+
+// An input whose block the logger did not take keeps the name the window shows.
+TEST_F(LoggerOptionsTest, AnInputTheLoggerDidNotTakeKeepsItsNameInTheWindow)
+{
+    const QStringList lines = Saved();
+    Link.FailingAddresses.insert(InternalInputAddress);
+    TDAXO_Info loaded;
+    EXPECT_EQ(Load(loaded, lines), QString());
+    EXPECT_EQ(Named, (QStringList{"2:", "3:", "4:Brake (F)"}));
 }
 
 // On the DX3 family the conditions are what the logger is told, and they carry the log mode: a

@@ -408,6 +408,25 @@ TEST_F(DX3SetupWindowTest, AnInputsDialogShowsItsRecordAndWritesWhatReads)
     EXPECT_EQ(NameButton(window, 1), QStringLiteral("Oil_P"));
     EXPECT_EQ(window->IntADNames().first(), QStringLiteral("Oil_P"));
 }
+
+// A configuration file that renames an input in the logger's memory tells the open window,
+// whose grid and log conditions then offer the input by its new name.
+TEST_F(DX3SetupWindowTest, AnInputRenamedByAConfigurationFileShowsItsNewName)
+{
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Host.InternalInputNamed);
+    Host.InternalInputNamed(0, QStringLiteral("OILT"));
+    EXPECT_EQ(NameButton(window, 1), QStringLiteral("OILT"));
+    EXPECT_EQ(NameButton(window, 2), QStringLiteral("Throttle"));
+    EXPECT_EQ(window->IntADNames().first(), QStringLiteral("OILT"));
+    window->LoggingFrame()->Choose(2);
+    window->LoggingFrame()->LogOptions_Btn->click();
+    TDX3LogOptions *options = TDX3LogOptions::Current();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->ChannelBox(1)->itemText(12), QStringLiteral("OILT"));
+    delete options;
+}
 } // namespace
 
 namespace
