@@ -153,6 +153,7 @@ void TLiveLineGraph::ApplyRecord(const TDAXOLiveData &record, bool fromStored)
         AutoRange_Item->setChecked(FTraces.AutoRange);
     FTraces.RemoveAdded();
     FTraces.SetOwn(Tag(), Caption());
+    FTraces.Traces[0].Lost = ChannelLost();
     // Without automatic scaling the record holds the range the user fixed, whether the window
     // comes back from a desktop or from another display type.
     if (!FTraces.AutoRange) {
@@ -266,6 +267,7 @@ void TLiveLineGraph::ChannelsChanged(int wParam)
 {
     FRegistry.ResolveCANChannel(this);
     FTraces.SetOwn(Tag(), Caption());
+    FTraces.Traces[0].Lost = ChannelLost();
     if (wParam == 1) {
         FTraces.RemoveAdded();
         if (TDAXOLiveData *r = Record())

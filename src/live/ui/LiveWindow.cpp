@@ -79,6 +79,13 @@ void TLiveWindow::UpdateCaptionItem()
         Caption_Item->setText(FCaption + QStringLiteral(" - ") + TypeName());
 }
 
+bool TLiveWindow::ChannelLost() const
+{
+    // Only the re-binding leaves this code without a caption; a window the user set to the CRC
+    // errors carries their caption.
+    return FTag == ChannelLostCode && FCaption.isEmpty();
+}
+
 TDAXOLiveData *TLiveWindow::Record() const
 {
     return FRegistry.RecordOf(this);
@@ -125,7 +132,7 @@ void TLiveWindow::HandleValue(double x)
 
 void TLiveWindow::NewSample()
 {
-    if (IsResultColumnCode(FTag) || !Comms || !GlobalVariables || GateClosed())
+    if (IsResultColumnCode(FTag) || ChannelLost() || !Comms || !GlobalVariables || GateClosed())
         return;
     const std::optional<double> x =
         LiveChannelValue(FTag, *Comms, *GlobalVariables, FRegistry.Services().Report.RepGen);

@@ -48,6 +48,9 @@ public:
     void SetTag(int tag) { FTag = tag; }
     QString Caption() const { return FCaption; }
     void SetCaption(const QString &caption);
+    // Its CAN channel left the logger's list: the code it holds then is also the CRC error
+    // count's, which it must not show or alert on as if it were the channel.
+    bool ChannelLost() const;
     // The type's name in the caption item ("Speed - Numerical").
     QString TypeName() const;
 

@@ -620,6 +620,57 @@ TEST_F(LiveWindowsTest, CANWindowsFollowTheLoggersChannels)
     EXPECT_EQ(Registry->LiveWindows[1].Channel, 34) << "a lost channel's record is not changed";
 }
 
+// A window whose CAN channel left the logger's list holds the lost-channel code, which is also
+// the CRC error count's: it shows nothing and raises no alert rather than that count under its
+// user's levels. A window set to the CRC errors shows them.
+TEST_F(LiveWindowsTest, AWindowWhoseCANChannelWentShowsNothing)
+{
+    const QString oil = QStringLiteral("Oil (C) - 0x3F0");
+    Values.AvailableCAN = {
+        {QStringLiteral("Oil"), QStringLiteral("C"), QStringLiteral("0x3F0"), 33}};
+    for (uint8_t type : {DisplayNumerical, DisplayMeter, DisplayLineGraph}) {
+        SCOPED_TRACE(int(type));
+        TDAXOLiveData r = Record(type, 33, oil);
+        r.LowAlertOn = 1;
+        r.LowValue = 60;
+        r.BeepFlags = BeepBelow;
+        Open<TLiveWindow>(r);
+    }
+    auto *errors = Open<TLiveMatrix>(Record(DisplayNumerical, 100, QStringLiteral("CRC Errors")));
+    Values.ChannelValues[2] = 95.0f;
+    Sample();
+    Values.AvailableCAN = {
+        {QStringLiteral("Water"), QStringLiteral("C"), QStringLiteral("0x3F1"), 32}};
+    TMessageHub::Instance().Send(WM_CHANNELSCHANGED);
+    Values.MainCRCErrors = 3;
+    const int beeps = Alerts.Beeps;
+    for (int i = 0; i < 25; ++i)
+        Sample();
+    auto *matrix = dynamic_cast<TLiveMatrix *>(Registry->Window(0));
+    auto *meter = dynamic_cast<TLiveMeter *>(Registry->Window(1));
+    auto *graph = dynamic_cast<TLiveLineGraph *>(Registry->Window(2));
+    ASSERT_TRUE(matrix && meter && graph);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Registry->Window(i)->Tag(), ChannelLostCode);
+    EXPECT_TRUE(matrix->Matrix()->Text().isEmpty());
+    EXPECT_EQ(meter->Meter()->Position(), meter->Meter()->Minimum());
+    EXPECT_TRUE(graph->Traces().Points(0).empty());
+    EXPECT_EQ(Alerts.Beeps, beeps) << "no alert on a count that is not the channel";
+    EXPECT_EQ(errors->Matrix()->Text(), QStringLiteral("3"));
+
+    // Switched to another kind, the window stays quiet; choosing a channel ends it.
+    matrix->SwitchDisplayType(DisplayText);
+    Settle();
+    auto *text = dynamic_cast<TLiveText *>(Registry->Window(Registry->Count() - 1));
+    ASSERT_TRUE(text);
+    Sample();
+    EXPECT_EQ(text->Digits()->Value(), 0);
+    graph->SelectChannel(100, QStringLiteral("CRC Errors"));
+    Sample();
+    ASSERT_FALSE(graph->Traces().Points(0).empty());
+    EXPECT_EQ(graph->Traces().Points(0).back().Y, 3);
+}
+
 // A desktop restored while the stream runs (a configuration file's desktop, a test's desktop
 // from the report generator) comes with no channel-list change after it: its CAN windows and
 // traces find their channels by caption at once, or each shows the channel that now has its
