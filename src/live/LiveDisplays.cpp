@@ -226,11 +226,17 @@ TZones LevelBarZones(TDAXOLiveData &r, const TZones &current, int *elements)
     return z;
 }
 
-double LevelBarPosition(double value)
+double LevelBarPosition(double value, double halfStep)
 {
     if (value == 0)
         return 0;
-    return std::round(value * 10) + 5;
+    return std::round(value * 10) + halfStep;
+}
+
+double LevelBarHalfStep(double minimum, double maximum, int leds)
+{
+    const double halfLed = (maximum - minimum) / (2.0 * std::max(1, leds));
+    return halfLed > 0 && halfLed < 5 ? halfLed : 5;
 }
 
 uint32_t WithDigits(uint32_t f, int digits)

@@ -51,9 +51,15 @@ inline constexpr int MaxLevelBarElements = 100;
 // The level bar works in tenths of the channel's unit. Also corrects `record.ElementCount`
 // (0 or above MaxLevelBarElements becomes 15) and answers the number of LEDs.
 TZones LevelBarZones(TDAXOLiveData &record, const TZones &current, int *elements);
-// Indicator position for a shown value (tenths, plus half a unit unless the value is 0); a
-// whole number, in a double so that no value wraps round. NaN for a value that is not a number.
-double LevelBarPosition(double value);
+// Indicator position for a shown value: its tenths plus `halfStep` (LevelBarHalfStep), or 0 for
+// a value of 0; a whole number of tenths plus the step, in a double so that no value wraps
+// round. NaN for a value that is not a number.
+double LevelBarPosition(double value, double halfStep = 5);
+// What a bar of `leds` LEDs over `minimum`..`maximum` tenths adds to a value: half a unit of the
+// channel, so an LED a unit wide lights at the value's nearest unit; where an LED is finer than
+// a unit (a bar of a few g or bar), half an LED, as half a unit would lift the bar by several
+// LEDs (a 0..1 g bar would be full at 0.5 g).
+double LevelBarHalfStep(double minimum, double maximum, int leds);
 
 // ---- Maximised windows ----
 // Where a maximised live window goes, on the monitor holding the main window: under the main

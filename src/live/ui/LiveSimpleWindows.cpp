@@ -310,7 +310,9 @@ bool TLiveLevelBar::SetElementsText(const QString &text)
 
 double TLiveLevelBar::ShowValue(double y, double)
 {
-    VrIndicator1->SetPosition(LevelBarPosition(y));
+    VrIndicator1->SetPosition(
+        LevelBarPosition(y, LevelBarHalfStep(VrIndicator1->Minimum(), VrIndicator1->Maximum(),
+                                             VrIndicator1->LedCount())));
     return y;
 }
 

@@ -313,6 +313,34 @@ TEST_F(LiveWindowsTest, LevelBarElementCount)
     EXPECT_EQ(bar->Indicator()->LedCount(), 100) << "the largest count the bar keeps";
 }
 
+// A bar lights the LEDs of the value's share of its range, to the nearest LED. Half a unit is
+// added where an LED is a unit or more (the satellites bar, the default 0..100 bar); on a bar
+// of a channel measured in a few units half an LED is, or the bar would stand half a unit
+// high: a 0..1 g bar full at 0.5 g, a 0.5 g braking read as 0 g.
+TEST_F(LiveWindowsTest, LevelBarLightsTheValuesShareOfItsRange)
+{
+    const struct {
+        double RangeMin, RangeMax, Value;
+        int Lit;
+    } cases[] = {
+        {0, 1, 0.5, 8},      {0, 1, 0.01, 0}, {-1, 1, -0.5, 4}, {-1, 1, 0.5, 11},
+        {0.7, 1.3, 1.1, 10}, {0, 15, 8, 8},   {0, 15, 7.5, 8},  {0, 100, 50, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.RangeMin << ".." << c.RangeMax << " at " << c.Value);
+        TDAXOLiveData r = Record(DisplayLevelBar, 103);
+        r.RangeMin = c.RangeMin;
+        r.RangeMax = c.RangeMax;
+        r.ElementCount = 15;
+        auto *bar = Open<TLiveLevelBar>(r);
+        Values.LongAcc = c.Value;
+        Sample();
+        EXPECT_EQ(bar->Indicator()->LitCount(), c.Lit);
+        Registry->CloseAllLiveWindows();
+        Settle();
+    }
+}
+
 // A CAN float or a counter far beyond what an int holds, on the bar's own range or on a range
 // set that wide, lights the LEDs its share of the range calls for.
 TEST_F(LiveWindowsTest, LevelBarBeyondAnInt)
