@@ -12,11 +12,11 @@
 #include "platform/Translations.h"
 #include "platform/Win1252.h"
 #include "platform/widgets/CharacterValidator.h"
+#include "platform/widgets/ColourChoice.h"
 #include "platform/widgets/Shell.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -147,7 +147,7 @@ TChannelSetupWindow::TChannelSetupWindow(TGraphMenu &menu, QWidget *parent)
     setWindowTitle(SetupText("IDS_CAPTION"));
     setModal(true);
     PickColour = [this](uint32_t current) -> std::optional<uint32_t> {
-        const QColor c = QColorDialog::getColor(ColourOf(current), this);
+        const QColor c = ChooseColour(ColourOf(current), this);
         if (!c.isValid())
             return std::nullopt;
         return BgrOf(c);

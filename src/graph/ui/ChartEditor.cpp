@@ -10,11 +10,11 @@
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
 #include "platform/chart/ChartExport.h"
+#include "platform/widgets/ColourChoice.h"
 #include "platform/widgets/Shell.h"
 #include "platform/widgets/ThemeColours.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -72,7 +72,7 @@ QPushButton *ColourButton(QWidget *parent, QColor &colour)
     };
     paint();
     QObject::connect(b, &QPushButton::clicked, b, [b, &colour, paint] {
-        const QColor chosen = QColorDialog::getColor(colour, b);
+        const QColor chosen = ChooseColour(colour, b);
         if (chosen.isValid()) {
             colour = chosen;
             paint();

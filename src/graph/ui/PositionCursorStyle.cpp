@@ -4,8 +4,8 @@
 #include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphMenu.h"
 #include "graph/ui/GraphWindows.h"
+#include "platform/widgets/ColourChoice.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -67,7 +67,7 @@ void TPositionCursorStyleForm::SetColour(int run, uint32_t bgr)
 
 void TPositionCursorStyleForm::Colour1Click(int run)
 {
-    const QColor picked = QColorDialog::getColor(::ColourOf(ColourOf(run)), this);
+    const QColor picked = ChooseColour(::ColourOf(ColourOf(run)), this);
     if (picked.isValid())
         SetColour(run, static_cast<uint32_t>(picked.red()) |
                            (static_cast<uint32_t>(picked.green()) << 8) |

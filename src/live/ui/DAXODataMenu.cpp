@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 
 Q_LOGGING_CATEGORY(lcLiveWindows, "live.windows")
@@ -490,18 +491,20 @@ bool TDAXODataMenu::OpenLevelAlerts(TLiveWindow *window, bool compact)
     TDAXOLiveData *record = RecordOf(window);
     if (!record)
         return false;
-    TLiveSetup dialog(window);
+    // On the heap: a desktop load while the dialog is open closes the window, which takes its
+    // dialog with it.
+    const QPointer<TLiveSetup> dialog = new TLiveSetup(window);
     if (compact)
-        dialog.MakeCompact();
-    dialog.Load(*record);
-    if (ExecSetup(dialog) != QDialog::Accepted)
+        dialog->MakeCompact();
+    dialog->Load(*record);
+    const int result = ExecSetup(*dialog);
+    if (!dialog)
         return false;
     // The window may have gone while the dialog was open.
     record = RecordOf(window);
-    if (!record)
-        return false;
-    dialog.Store(*record);
-    return true;
+    const bool stored = result == QDialog::Accepted && record && dialog->Store(*record);
+    delete dialog.data();
+    return stored;
 }
 
 void TDAXODataMenu::RequestDistanceReset()

@@ -2,9 +2,9 @@
 
 #include "live/ui/LiveWindowTexts.h"
 #include "platform/NumberFormat.h"
+#include "platform/widgets/ColourChoice.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -51,7 +51,7 @@ TLiveChartEditor::TLiveChartEditor(QCustomPlot &chart, QWidget *parent)
         auto *button = new QPushButton(chart.graph(i)->name(), this);
         ShowColour(button, colour);
         connect(button, &QPushButton::clicked, this, [this, i, button] {
-            const QColor c = QColorDialog::getColor(Colours[i], this);
+            const QColor c = ChooseColour(Colours[i], this);
             if (c.isValid()) {
                 Colours[i] = c;
                 ShowColour(button, c);

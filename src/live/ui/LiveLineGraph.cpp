@@ -390,13 +390,17 @@ void TLiveLineGraph::SetAutoRange(bool on)
 
 void TLiveLineGraph::RunChartEditor(const std::function<int(TLiveChartEditor &)> &exec)
 {
-    {
-        TLiveChartEditor editor(*Chart1, this);
-        if (exec)
-            exec(editor);
-        else
-            editor.exec();
-    }
+    // On the heap: a desktop load while the editor is open closes this window, which takes its
+    // editor with it, and then there is nothing left to set.
+    const QPointer<TLiveChartEditor> editor = new TLiveChartEditor(*Chart1, this);
+    const QPointer<TLiveLineGraph> self = this;
+    if (exec)
+        exec(*editor);
+    else
+        editor->exec();
+    if (!self)
+        return;
+    delete editor.data();
     // Whatever the user did, the traces start again under the axis as it now stands.
     FTraces.YMin = Chart1->yAxis->range().lower;
     FTraces.YMax = Chart1->yAxis->range().upper;

@@ -3,9 +3,9 @@
 #include "live/ui/LiveColours.h"
 #include "live/ui/LiveWindowTexts.h"
 #include "platform/NumberFormat.h"
+#include "platform/widgets/ColourChoice.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -203,7 +203,7 @@ bool TLiveSetup::eventFilter(QObject *watched, QEvent *event)
 void TLiveSetup::ColourButtonClick(int tag)
 {
     uint32_t &working = tag == 0 ? HighColour : tag == 1 ? LowColour : DefaultColour;
-    const QColor c = QColorDialog::getColor(ToQColor(working), this);
+    const QColor c = ChooseColour(ToQColor(working), this);
     if (c.isValid())
         working = FromQColor(c);
 }

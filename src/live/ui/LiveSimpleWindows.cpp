@@ -8,10 +8,10 @@
 #include "live/ui/LiveWindowTypes.h"
 #include "platform/ColourNames.h"
 #include "platform/NumberFormat.h"
+#include "platform/widgets/ColourChoice.h"
 #include "platform/widgets/DigitGroup.h"
 #include "platform/widgets/LiveGauges.h"
 
-#include <QColorDialog>
 #include <QInputDialog>
 #include <QMenu>
 
@@ -196,12 +196,12 @@ void TLiveText::AddSetupItems(QMenu *setup)
         this, setup, "IDS_DECIMALS", [this] { return QString::number(VrDigitGroup1->Decimals()); },
         [this](const QString &t) { SetDecimalsText(t); });
     AddItem(setup, "IDS_FONTCOLOUR", [this] {
-        const QColor c = QColorDialog::getColor(VrDigitGroup1->HighColour(), this);
+        const QColor c = ChooseColour(VrDigitGroup1->HighColour(), this);
         if (c.isValid())
             SetFontColour(FromQColor(c));
     });
     AddItem(setup, "IDS_BACKCOLOUR", [this] {
-        const QColor c = QColorDialog::getColor(VrDigitGroup1->Background(), this);
+        const QColor c = ChooseColour(VrDigitGroup1->Background(), this);
         if (c.isValid())
             SetBackgroundColour(FromQColor(c));
     });

@@ -8,9 +8,11 @@
 #include "platform/widgets/DigitGroup.h"
 #include "platform/widgets/LiveGauges.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <qcustomplot.h>
 
 #include <cmath>
@@ -470,6 +472,73 @@ TEST_F(LiveWindowsTest, SetupDialogCancelKeepsTheRecordAndOKWritesIt)
     };
     text->OpenLevelAlerts();
     EXPECT_EQ(Registry->LiveWindows[1].RangeMax, 100) << "an unreadable edit writes nothing";
+}
+
+// A desktop load closes every live window, also one whose set-up, chart editor or colour dialog
+// is open (a file handed over by a second launch switches the source meanwhile): the dialog
+// goes with its window, nothing is written and the program carries on.
+TEST_F(LiveWindowsTest, AWindowClosedWhileItsDialogIsOpenTakesTheDialogWithIt)
+{
+    const auto closeAll = [this] { Registry->CloseAllLiveWindows(); };
+    // Closes every window once the dialog opened next runs.
+    const auto closeAllSoon = [this] {
+        QTimer::singleShot(0, Registry.get(), [this] { Registry->CloseAllLiveWindows(); });
+    };
+    const auto item = [](TLiveWindow &w, const char *textId) {
+        for (QAction *a : w.findChildren<QAction *>())
+            if (a->property("daxoTextId").toByteArray() == textId)
+                return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    const struct {
+        const char *Name;
+        uint8_t Type;
+        std::function<void(TLiveWindow &)> Run;
+    } cases[] = {
+        {"level alerts", DisplayNumerical,
+         [&](TLiveWindow &w) {
+             Registry->ExecSetup = [&](TLiveSetup &) {
+                 closeAll();
+                 return int(QDialog::Accepted);
+             };
+             EXPECT_FALSE(Registry->OpenLevelAlerts(&w, true));
+         }},
+        {"a level's colour", DisplayMeter,
+         [&](TLiveWindow &w) {
+             Registry->ExecSetup = [&](TLiveSetup &d) {
+                 closeAllSoon();
+                 d.High_Colour->click();
+                 return int(QDialog::Accepted);
+             };
+             EXPECT_FALSE(Registry->OpenLevelAlerts(&w, false));
+         }},
+        {"chart editor", DisplayLineGraph,
+         [&](TLiveWindow &w) {
+             static_cast<TLiveLineGraph &>(w).RunChartEditor([&](TLiveChartEditor &) {
+                 closeAll();
+                 return int(QDialog::Accepted);
+             });
+         }},
+        {"font colour", DisplayText,
+         [&](TLiveWindow &w) {
+             closeAllSoon();
+             item(w, "IDS_FONTCOLOUR")->trigger();
+         }},
+        {"background colour", DisplayText,
+         [&](TLiveWindow &w) {
+             closeAllSoon();
+             item(w, "IDS_BACKCOLOUR")->trigger();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLiveWindow *w = Registry->CreateFromRecord(Record(c.Type, 4));
+        ASSERT_TRUE(w);
+        c.Run(*w);
+        Settle();
+        EXPECT_EQ(Registry->Count(), 0);
+        EXPECT_FALSE(QApplication::activeModalWidget());
+    }
 }
 
 } // namespace
