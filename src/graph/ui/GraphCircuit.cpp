@@ -581,7 +581,7 @@ void TGraphCircuit::ReplotCursors()
     FDrawnCursors = PictureKey(true);
 }
 
-bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
+bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers, bool wheel)
 {
     const TGraphModel &g = FMenu.Graph();
     const bool shift = modifiers & Qt::ShiftModifier;
@@ -594,7 +594,9 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     const TRunData *main = g.Run(1);
     if (!main || main->MapTrack.X.empty())
         return false;
-    if (FAlignMode) {
+    // Only the arrow keys move the aligned track: a wheel notch turned into one would move it,
+    // and the offset saved with the run, where the user meant to zoom.
+    if (FAlignMode && !wheel) {
         const QCPRange xs = Chart1->xAxis->range(), ys = Chart1->yAxis->range();
         const double part = shift ? 10.0 : 100.0;
         double dx = 0.0, dy = 0.0;
@@ -700,7 +702,9 @@ bool TGraphCircuit::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == Chart1 && event->type() == QEvent::Wheel) {
         auto *e = static_cast<QWheelEvent *>(event);
-        HandleKey(e->angleDelta().y() > 0 ? Qt::Key_Up : Qt::Key_Down, e->modifiers());
+        // A sideways swipe is no turn of the wheel.
+        if (e->angleDelta().y() != 0)
+            HandleKey(e->angleDelta().y() > 0 ? Qt::Key_Up : Qt::Key_Down, e->modifiers(), true);
         return true;
     }
     return QWidget::eventFilter(watched, event);

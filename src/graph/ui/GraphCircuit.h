@@ -64,7 +64,8 @@ public:
     QPointF CrossHairTrackPoint() const { return FCrossHairTrackPoint; }
     // The main run's sample the cross-hair was last put on; -1 before any.
     int CrossHairSample() const { return FCrossHairSample; }
-    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+    // `wheel`: the key a wheel notch stands for, which zooms (or scrolls) in align mode too.
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers, bool wheel = false);
 
     // Align mode: arrow keys move a compare run's track or the overlay. The handler of the
     // "Align Circuit Tracks" item, also called to end the mode.

@@ -1194,6 +1194,23 @@ TEST_F(GraphUnderTest, AlignModeMovesTheChosenTrackWithTheArrowKeys)
     const double span = map->Plot()->xAxis->range().size();
     Key(map->Plot(), Qt::Key_Right);
     EXPECT_NEAR(Graph().CircuitOverlay->X[0], before + span / 100, 1e-6);
+    // The wheel zooms as ever and moves no track; a sideways swipe does nothing.
+    const double movedX = Graph().CircuitOverlay->X[0];
+    const double movedY = Graph().CircuitOverlay->Y[0];
+    const auto wheel = [&](QPoint delta) {
+        const QPointF at = map->Plot()->axisRect()->center();
+        QWheelEvent event(at, map->Plot()->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(map->Plot(), &event);
+    };
+    wheel(QPoint(120, 0));
+    EXPECT_DOUBLE_EQ(map->Plot()->xAxis->range().size(), span);
+    EXPECT_DOUBLE_EQ(Graph().CircuitOverlay->Y[0], movedY);
+    wheel(QPoint(0, 120));
+    EXPECT_LT(map->Plot()->xAxis->range().size(), span);
+    EXPECT_DOUBLE_EQ(Graph().CircuitOverlay->X[0], movedX);
+    EXPECT_DOUBLE_EQ(Graph().CircuitOverlay->Y[0], movedY);
+    EXPECT_TRUE(map->AlignMode());
     Key(map->Plot(), Qt::Key_Return);
     EXPECT_FALSE(map->AlignMode());
     EXPECT_FALSE(align->isChecked());
