@@ -17,7 +17,8 @@
 // - a reply with a wrong CRC is a checksum error (a command exchange sends its frame again, a
 //   block reader reads a further reply); a later silence does not turn it into "no response";
 // - an exchange that ends without a valid reply always shows its failure message (unless
-//   aborted), whatever the budget of waits; setting the clock awaits an acknowledgement;
+//   aborted), whatever the budget of waits; a clock frame that could not be sent is reported
+//   as no response, not as set;
 // - every length byte counts the bytes actually sent.
 #include <QByteArray>
 #include <QObject>

@@ -452,8 +452,12 @@ void TDAXO_Comms::SetRealTimeClock(const QByteArray &data)
     if (data.size() != 5)
         return;
     // The logger takes its clock without a word: there is no reply to wait for, and waiting
-    // for one would report every clock set as failed.
-    SendString(DaxoFrames::ClockFrame(data, FPolynomial));
+    // for one would report every clock set as failed. A frame that never went out (the logger
+    // unplugged) set nothing, and is not reported as set.
+    if (!SendString(DaxoFrames::ClockFrame(data, FPolynomial))) {
+        ReportNoResponse(QStringLiteral("No response"));
+        return;
+    }
     Sleep(500);
     PumpEvents();
     Notifier().ShowInfo(Text(FEdition == 3 ? "IDS_QORBOX_RTCSET" : "IDS_RTCSET"));

@@ -229,6 +229,16 @@ TEST_F(SimCommands, ClockIsSentWithoutAwaitingAnAnswer)
     EXPECT_EQ(LogLinesContaining(QStringLiteral("Incorrect")).size(), 0);
 }
 
+TEST_F(SimCommands, AClockThatCannotGoOutIsNotReportedAsSet)
+{
+    // The logger was unplugged while its set-up window stayed open.
+    Sim.SetStreaming(false);
+    Port->Close();
+    Comms.SetRealTimeClock(Hex("0C 0C 1A 0E 1E"));
+    EXPECT_TRUE(Sim.Clock().isEmpty());
+    EXPECT_EQ(Texts(TKind::Info), QStringList{QStringLiteral("No response from DAXO")});
+}
+
 TEST_F(SimCommands, StrayBytesCostTheLoggerNoCommand)
 {
     Sim.SetStreaming(false);
