@@ -181,9 +181,16 @@ bool TInternetForm::BitBtn1Click()
                              TelemetryText("IDS_BADPORT"));
         return false;
     }
+    // The edit lets three digits through; a count the relay would not use is refused, not
+    // stored as another one.
+    if (*skip < 0 || *skip > 100) {
+        Notifier().ShowError(QLatin1Char('\'') + SkipCount_Edit->text() + QStringLiteral("' ") +
+                             TelemetryText("IDS_BADSKIPCOUNT"));
+        return false;
+    }
     TInternetDetails &d = model->InternetDetails;
     d.Address = Address_Edit->text();
-    d.SkipCount = std::clamp(*skip, 0, 100);
+    d.SkipCount = *skip;
     d.SkipCountdown = 0;
     d.ConnectionType = uint8_t(type);
     if (port)

@@ -47,6 +47,10 @@ const TTranslationEntry kTelemetryTexts[] = {
     {"IDS_BADPORT", "is not a port number from 1 to 65535",
      "n'est pas un numéro de port de 1 à 65535", "ist keine Portnummer von 1 bis 65535",
      "non è un numero di porta da 1 a 65535"},
+    {"IDS_BADSKIPCOUNT", "is not a skip count from 0 to 100",
+     "n'est pas un nombre de paquets sautés de 0 à 100",
+     "ist keine Anzahl übersprungener Pakete von 0 bis 100",
+     "non è un numero di pacchetti saltati da 0 a 100"},
 };
 const TTranslationRegistrar kTelemetryRegistrar(TelemetryForm, kTelemetryTexts);
 

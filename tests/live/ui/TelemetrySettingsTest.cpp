@@ -177,6 +177,43 @@ TEST_F(TelemetrySettingsTest, APortOutsideOneTo65535IsRefusedAndNothingIsStored)
     }
 }
 
+// The edit lets up to three digits through as unfinished; a count the relay would not use is
+// refused with its range, as the port is, rather than stored as another count.
+TEST_F(TelemetrySettingsTest, ASkipCountOutsideZeroTo100IsRefusedAndNothingIsStored)
+{
+    struct TCase {
+        const char *text;
+        bool taken;
+    };
+    const TCase cases[] = {{"150", false}, {"101", false}, {"999", false}, {"100", true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        Details().ConnectionType = 0;
+        Details().SkipCount = 3;
+        TRegistryRoutines::ReadWriteInteger(Sections::Internet, u"Type", false, RegWrite, 0);
+        TRegistryRoutines::ReadWriteInteger(Sections::Internet, u"Skip Count", false, RegWrite, 3);
+        notifier.Notices.clear();
+        TInternetForm form(nullptr);
+        form.Server_Radio->click();
+        form.ServerPort_Edit->setText(QStringLiteral("4000"));
+        form.SkipCount_Edit->setText(QLatin1String(c.text));
+        EXPECT_EQ(form.BitBtn1Click(), c.taken);
+        if (c.taken) {
+            EXPECT_TRUE(notifier.Notices.isEmpty());
+            EXPECT_EQ(Details().SkipCount, 100);
+            EXPECT_EQ(Stored(u"Skip Count"), 100);
+        } else {
+            EXPECT_EQ(notifier.Texts(TRecordingNotifier::TKind::Error),
+                      QStringList(QStringLiteral("'%1' is not a skip count from 0 to 100")
+                                      .arg(QLatin1String(c.text))));
+            EXPECT_EQ(Details().ConnectionType, 0);
+            EXPECT_EQ(Details().SkipCount, 3);
+            EXPECT_EQ(Stored(u"Type"), 0);
+            EXPECT_EQ(Stored(u"Skip Count"), 3);
+        }
+    }
+}
+
 TEST_F(TelemetrySettingsTest, ServerAndClientCarrySamplesUntilTheServerGoes)
 {
     TComms sending;
