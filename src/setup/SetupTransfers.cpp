@@ -40,6 +40,9 @@ constexpr uint32_t LoggedMemory = 0x110801;
 // Where each Tx identifier lives; 0..3 are also read as one block.
 constexpr std::array<uint32_t, TSetupCAN::TxIdentCount> kTxIdentAddress{89,  93,  97, 101,
                                                                         158, 195, 199};
+// The channel-mask block as the model keeps it: the log and serial masks, then the CAN serial
+// mask (the CAN log mask follows the slots).
+constexpr int StandardMaskBytes = 8;
 constexpr uint32_t MiniContinuousBit = 0x800;
 constexpr uint16_t MovingWord = 25;
 constexpr int ConditionCount = 8;
@@ -474,18 +477,28 @@ bool TSetupTransfers::TransferLogChannels(bool read, bool checkMemory)
         KeepCANSlotLabels();
     const bool slotsWritten = !WriteCANLogChannels || WriteCANLogChannels(checkMemory);
     bool masksWritten = true;
+    // The CAN serial mask follows the module grids' Serial ticks as the CAN log mask follows
+    // their Log ticks: a Serial tick alone does not make the standard masks the user's.
+    const auto unread = FInfo.FUnreadBlocks.find(Address::ChannelMasks);
+    const QByteArray masks = SettingBytes(Address::ChannelMasks);
+    const bool canSerialTicked =
+        unread != FInfo.FUnreadBlocks.end() && unread->second.size() == masks.size() &&
+        unread->second.left(StandardMaskBytes) == masks.left(StandardMaskBytes) &&
+        unread->second != masks;
     // Kept, the masks are not cut to the limits either: the model must still compare equal
     // at the next write.
-    if (KeptUnread(Address::ChannelMasks)) {
-        // Rewritten slots need the CAN masks that name them. The standard masks were never
-        // read (the window shows them unticked): written, the logger would stop logging its
-        // satellites, time, position and speed, which nobody unticked.
-        if (FInfo.FChannelsChanged && FKind.Family != 8) {
+    if (canSerialTicked || KeptUnread(Address::ChannelMasks)) {
+        // Rewritten slots need the CAN masks that name them, a Serial tick the CAN serial
+        // mask. The standard masks were never read (the window shows them unticked): written,
+        // the logger would stop logging its satellites, time, position and speed, which nobody
+        // unticked.
+        if ((FInfo.FChannelsChanged || canSerialTicked) && FKind.Family != 8) {
             QByteArray log;
             PutLe32(log, FInfo.FCANLogChannels);
             QByteArray serial;
             PutLe32(serial, FInfo.FCANSerialChannels);
-            masksWritten = FLink.WriteMemory(CanLogSlots::CANLogMaskAddress, log) &&
+            masksWritten = (!FInfo.FChannelsChanged ||
+                            FLink.WriteMemory(CanLogSlots::CANLogMaskAddress, log)) &&
                            FLink.WriteMemory(CanLogSlots::CANSerialMaskAddress, serial);
             if (masksWritten) {
                 // The rest of the block stays the logger's until the user ticks it.

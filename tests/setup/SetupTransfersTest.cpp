@@ -452,6 +452,38 @@ TEST_F(SetupTransfersTest, ChannelMasksWhoseReadFailedWaitForTheUsersTicks)
     EXPECT_TRUE(Link.Writes.contains(TTracedAccess{66, 16}));
 }
 
+// A module channel's Serial box is a module grid tick as well: after a failed read it sends the
+// CAN serial mask alone, and the standard channels the logger logs stay logged.
+TEST_F(SetupTransfersTest, AModuleSerialTickAfterAFailedMaskReadSendsOnlyTheCANSerialMask)
+{
+    const TLoggerKind dx2{.Family = 0, .UnitType = 1};
+    Link.Poke(66, Bytes("3F000000 01000000 FF000018 00000000"));
+    Link.FailingAddresses.insert(66);
+    EXPECT_FALSE(Transfers(dx2).TransferLogChannels(true, false));
+    Link.FailingAddresses.clear();
+    auto transfers = Transfers(dx2);
+    uint32_t serialTicks = 0x1;
+    // The slots stay where they are: the grids give the masks.
+    transfers.WriteCANLogChannels = [&](bool) {
+        Info.FCANLogChannels = 0x1;
+        Info.FCANSerialChannels = serialTicks;
+        return true;
+    };
+    EXPECT_TRUE(transfers.TransferLogChannels(false, true));
+    EXPECT_EQ(Link.Writes, (QList<TTracedAccess>{{78, 4}}));
+    EXPECT_EQ(Link.Peek(66, 16), Bytes("3F000000 01000000 FF000018 01000000"));
+
+    // Unticked again it goes out again; a close after that writes nothing.
+    serialTicks = 0;
+    Link.Writes.clear();
+    EXPECT_TRUE(transfers.TransferLogChannels(false, true));
+    EXPECT_EQ(Link.Writes, (QList<TTracedAccess>{{78, 4}}));
+    EXPECT_EQ(Link.Peek(66, 16), Bytes("3F000000 01000000 FF000018 00000000"));
+    Link.Writes.clear();
+    EXPECT_TRUE(transfers.TransferLogChannels(false, true));
+    EXPECT_TRUE(Link.Writes.isEmpty());
+}
+
 TEST_F(SetupTransfersTest, TxIdentifierWriteStopsAtTheFirstFailure)
 {
     for (int i = 0; i < 7; ++i)
