@@ -1,7 +1,13 @@
+#include "../../core/files/QuietFileHost.h"
 #include "GraphModelFixture.h"
 
+#include "core/files/FileRoutines.h"
 #include "core/model/ChannelCatalogue.h"
 #include "graph/model/CustomGraph.h"
+#include "platform/Notifier.h"
+#include "test_support.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -165,6 +171,47 @@ TEST_F(CustomGraphTest, TitlesNameTheUnitsAndChannelsPlottedNow)
     // The menus and the range dialog name the axes by these titles too.
     EXPECT_EQ(custom.Axes[1].Title, QStringLiteral("Distance (feet)"));
     EXPECT_EQ(custom.Axes[2].Title, QStringLiteral("Brake P (bar)"));
+}
+
+TEST(CustomGraphExtras, TheMainRunsExtraChannelsKeepTheirNamesWhenTheWorkingCopyHoldsAnotherFile)
+{
+    // The report generator reads its files into the working copy alone: the extra channels are
+    // then named after that file, while the custom graph still plots the main run's.
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    TQuietFileHost host;
+    TRecordingNotifier notices;
+    TNotifierScope scope(notices);
+    TKVO_File_Routines routines(model, host);
+    auto load = [&](const char *name, int slot, bool alsoSlot0) {
+        const QFileInfo info(daxoTestData(QStringLiteral("kvo/") + QLatin1String(name)));
+        routines.FileInfo.NamePreset = true;
+        routines.FileInfo.PresetDirectory = info.absolutePath() + QLatin1Char('/');
+        routines.FileInfo.PresetName = info.fileName();
+        return routines.LoadFile(slot, alsoSlot0, false, false, true);
+    };
+    ASSERT_TRUE(load("plain_10hz.kvo", 1, true)); // extras "Oil Temp" (degC), "Brake" (bar)
+    TCustomGraphModel custom(model);
+    ASSERT_TRUE(custom.Choose(2, 301));
+    ASSERT_TRUE(load("many_extras.kvo", 0, false)); // extras ch01 (u01), ch02 (u02) ...
+    ASSERT_EQ(model.CANChannel(301)->Name, QStringLiteral("ch01"));
+
+    std::vector<QString> offered;
+    for (const TCustomChannelEntry &e : custom.OfferedList())
+        if (e.ChannelId >= FirstCANChannelId)
+            offered.push_back(e.Text);
+    EXPECT_EQ(offered, (std::vector<QString>{QStringLiteral("Oil Temp (degC)"),
+                                             QStringLiteral("Brake (bar)")}));
+    const TCustomPlot plot = custom.Build();
+    ASSERT_TRUE(plot.Series[1]);
+    EXPECT_EQ(plot.Series[1]->Title, QStringLiteral("Oil Temp (degC)"));
+    EXPECT_EQ(custom.Axes[2].Title, QStringLiteral("Oil Temp (degC)"));
+
+    // The working copy back to the main run: the extra channels are its own again.
+    ASSERT_TRUE(load("plain_10hz.kvo", 1, true));
+    custom.Build();
+    EXPECT_EQ(custom.Axes[2].Title, QStringLiteral("Oil Temp (degC)"));
 }
 
 TEST(CustomRange, EachPageIsCheckedAndTheValidPartsApplied)
