@@ -159,6 +159,25 @@ int ReadTarvikHeader(const std::vector<std::string_view> &lines, THeaderInfo &in
     std::array<int, FieldCount> claim; // the line named as each field
     claim.fill(-1);
     std::array<bool, FieldCount> capitals{};
+    // Extra channels 1 and 2 called "YAW" or "SLIP" are written in capitals too, ahead of the
+    // fields; the fields are the two lines the writer always puts side by side.
+    auto nameIs = [&](size_t i, std::string_view capital) {
+        const size_t open = lines[i].rfind('(');
+        return open != std::string_view::npos && lines[i].substr(0, open) == capital;
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        size_t next = i + 1;
+        while (next < lines.size() && lines[next].empty())
+            ++next;
+        if (next < lines.size() && nameIs(i, "YAW") && nameIs(next, "SLIP")) {
+            claim[FYaw] = static_cast<int>(i);
+            claim[FSlip] = static_cast<int>(next);
+            capitals[FYaw] = capitals[FSlip] = true;
+            named[i] = FYaw;
+            named[next] = FSlip;
+            break;
+        }
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
         // The name as written, up to the width's parentheses: every such line also holds its
         // field's word, so only the choice between two lines holding it can differ.

@@ -191,6 +191,9 @@ TEST(TknFile, ExtraChannelsNamedLikeYawOrSlipSaveAndReadBackAsThemselves)
         {{"Oil", "Yaw(rear)"}},
         {{"Chksum_In", "Slip", "Slip_Front"}},
         {{"Yaw", "Slip"}},
+        {{"SLIP"}},
+        {{"Oil", "YAW"}},
+        {{"SLIP", "YAW"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Names.front());
