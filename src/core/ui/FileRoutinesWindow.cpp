@@ -695,6 +695,17 @@ void TFileRoutinesWindow::SaveTo(const QString &fileName)
     FKeepSavePanel = false;
 }
 
+void TFileRoutinesWindow::ReturnToSavePanel()
+{
+    // The main window's navigator was lent to the progress display meanwhile.
+    if (TShell *shell = Shell(); shell && FHaveSavedNavigator)
+        shell->LinkNavigatorMenu(FSavedNavigator);
+    FHaveSavedNavigator = false;
+    FKeepSavePanel = true;
+    ArrangeForMode(ModeSavePanel);
+    FKeepSavePanel = false;
+}
+
 void TFileRoutinesWindow::PrintLoad_ItemClick()
 {
     QPrinter printer;
@@ -822,7 +833,12 @@ void InstallFileRoutines(TServices &services, TShell &shell)
             return;
         }
         TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure(shell, services.Graph);
+        // A save panel left open (a report test's range, say) holds the user's ticks and
+        // comments for a save of its own: it comes back after the export as it was left.
+        const bool panelOpen =
+            window->Mode() == TFileRoutinesWindow::ModeSavePanel && window->isVisible();
         kvo::TSaveSelection &selection = window->Routines().Selection;
+        const kvo::TSaveSelection panelSelection = selection;
         selection = kvo::TSaveSelection();
         for (kvo::TSaveBox box :
              {kvo::BoxSats, kvo::BoxTime, kvo::BoxLat, kvo::BoxLong, kvo::BoxVel, kvo::BoxHead,
@@ -833,6 +849,11 @@ void InstallFileRoutines(TServices &services, TShell &shell)
             const TFileRoutinesWindow::TRunning running(*window);
             window->ArrangeForMode(TFileRoutinesWindow::ModeSaving);
             window->Routines().WriteRun(1, QStringLiteral("CORVANEEXPORT"));
+        }
+        if (panelOpen) {
+            selection = panelSelection;
+            window->ReturnToSavePanel();
+            return;
         }
         window->close();
     };

@@ -97,6 +97,9 @@ public:
     void Save_ItemClick() { SaveTo(QString()); }
     // The same into `fileName` without asking; empty asks through the save dialog.
     void SaveTo(const QString &fileName);
+    // Shows the save panel again with the ticks and comments it had, after another command
+    // (the video export) wrote through this window meanwhile.
+    void ReturnToSavePanel();
 
     int Mode() const { return FMode; }
     // Where the open and save dialogs start when there is no file to propose: the folder

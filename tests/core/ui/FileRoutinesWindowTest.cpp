@@ -681,6 +681,65 @@ TEST_F(FileRoutinesWindow, VideoExportWritesTheMainRunOrSaysThereIsNone)
     }
 }
 
+// The export goes through the window that may be showing a save panel (a report test's range,
+// opened and not yet saved): the panel comes back as the user left it, and its Save still
+// writes its own range with the user's ticks and comments.
+TEST_F(FileRoutinesWindow, VideoExportLeavesAnOpenSavePanelAsTheUserLeftIt)
+{
+    LoadPreset(Sample("plain_10hz.kvo"));
+    Settle();
+    const int samples = GlobalVariables->FileData.GetSampleCount(1);
+    ASSERT_GT(samples, 21);
+    TFileRoutinesWindow *window = TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph);
+    ASSERT_TRUE(window->SaveRange(0, 10, 20));
+    window->SaveBoxes[kvo::BoxHeight]->setChecked(false);
+    window->CommentsBox->setPlainText(QStringLiteral("Test 4, wet track"));
+
+    const QString video = daxoTestHome() + QStringLiteral("/video-beside-panel.csv");
+    QFile::remove(video);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                answer.stop();
+                dialog->selectFile(video);
+                static_cast<QDialog *>(dialog)->accept();
+            }
+    });
+    answer.start(10);
+    RunCommand("CorvaneExport");
+    answer.stop();
+    Settle();
+    {
+        QFile file(video);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        const qsizetype data = text.indexOf("[data]");
+        ASSERT_GE(data, 0);
+        EXPECT_EQ(text.mid(data).count('\n') - 1, samples);
+    }
+
+    ASSERT_EQ(KVO_File_Routines, window) << "the panel was closed";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Mode(), TFileRoutinesWindow::ModeSavePanel);
+    EXPECT_FALSE(window->SaveBoxes[kvo::BoxHeight]->isChecked());
+    EXPECT_EQ(window->CommentsBox->toPlainText(), QStringLiteral("Test 4, wet track"));
+    EXPECT_NE(FMain->LinkedNavigatorMenu(), window->ProgressSubMenu)
+        << "the main window's navigator still shows the export's progress";
+
+    const QString saved = daxoTestHome() + QStringLiteral("/range-after-export.kvo");
+    window->SaveTo(saved);
+    Settle();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("Test 4, wet track"));
+    EXPECT_FALSE(text.toLower().contains("\nheight"));
+    const qsizetype data = text.indexOf("[data]");
+    ASSERT_GE(data, 0);
+    EXPECT_EQ(text.mid(data).count('\n') - 1, 20 - 10 + 1);
+}
+
 TEST_F(FileRoutinesWindow, RunTimeRebuildsTheGraphsMainRunOnlyWhenAskedFor)
 {
     struct MainRunRecorder : TNullGraphMenu {
