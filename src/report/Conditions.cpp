@@ -121,9 +121,13 @@ bool EndSpeedReached(const TTestConditions &c, const TSpeedStep &step, int count
     return result;
 }
 
-bool EndTimeReached(const TTestConditions &c, const TSpeedStep &step, double elapsed)
+bool EndTimeReached(const TTestConditions &c, const TSpeedStep &step, double now, double startTime)
 {
-    if (!(elapsed > c.EndTime || NearlyEqual(elapsed, c.EndTime)))
+    // The clock readings are compared, not their difference: hours into a run the difference
+    // of two readings carries a rounding error far above the tolerance for a time of seconds,
+    // and a whole number of samples could end a sample late.
+    const double end = startTime + c.EndTime;
+    if (!(now > end || NearlyEqual(now, end)))
         return false;
     return (step.Rising && c.EndIncreasing) || (step.Falling && c.EndDecreasing) ||
            (!c.EndIncreasing && !c.EndDecreasing);

@@ -53,8 +53,9 @@ bool TriggerStartAccepted(const TTestConditions &c, const TSpeedStep &step, bool
 bool EndSpeedReached(const TTestConditions &c, const TSpeedStep &step, int count, bool store,
                      double s, double rate, bool &seenAbove, double restSpeed, double topSpeed);
 
-// Time end: elapsed seconds against EndTime, with the end direction flags.
-bool EndTimeReached(const TTestConditions &c, const TSpeedStep &step, double elapsed);
+// Time end: the run's clock `now` against the test's start `startTime` plus EndTime, with the
+// end direction flags.
+bool EndTimeReached(const TTestConditions &c, const TSpeedStep &step, double now, double startTime);
 
 // End of acceleration: counts samples of steady deceleration (slow acceleration below -0.1 g);
 // true when the count reaches the logger's log rate.

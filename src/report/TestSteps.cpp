@@ -385,7 +385,7 @@ bool TReportEngine::CheckEndConditions(uint8_t index)
             return false;
         return pending("IDS_DISTANCE_END", 0.0, 0.0, c.EndDistance);
     }
-    if (c.EndTimeOn && c.EndTime != 0.0 && EndTimeReached(c, step, Now() - Data.TestStartTime)) {
+    if (c.EndTimeOn && c.EndTime != 0.0 && EndTimeReached(c, step, Now(), Data.TestStartTime)) {
         if (AndSpeedReset(index))
             return false;
         return pending("IDS_TIME_END", c.EndTime, 0.0, 0.0);

@@ -235,21 +235,22 @@ TEST(EndSpeedReached, ARestRefusedInTheFirstSecondsStillEndsLater)
 
 TEST(EndTimeReached, HonoursTheEndDirection)
 {
+    // The last case starts 36 hours into a 10 Hz run: its readings' difference for the whole
+    // 10 s is 1.5e-11 short of it.
     struct Case {
         bool Decreasing;
-        double Elapsed;
+        double Start, Now;
         bool Falling, Expected;
     };
-    const Case cases[] = {{true, 9.9, true, false},
-                          {true, 10.0, false, false},
-                          {true, 10.0, true, true},
-                          {true, 10.0 - 1e-14, true, true},
-                          {false, 10.2, false, true}};
+    const Case cases[] = {
+        {true, 0.0, 9.9, true, false},   {true, 0.0, 10.0, false, false},
+        {true, 0.0, 10.0, true, true},   {true, 0.0, 10.0 - 1e-14, true, true},
+        {false, 0.0, 10.2, false, true}, {false, 1310623 / 10.0, 1310723 / 10.0, false, true}};
     for (const Case &k : cases) {
         TTestConditions c = Direction(false, k.Decreasing);
         c.EndTime = 10.0;
-        EXPECT_EQ(EndTimeReached(c, {50, 51, false, k.Falling}, k.Elapsed), k.Expected)
-            << k.Elapsed << " falling " << k.Falling;
+        EXPECT_EQ(EndTimeReached(c, {50, 51, false, k.Falling}, k.Now, k.Start), k.Expected)
+            << k.Start << " to " << k.Now << " falling " << k.Falling;
     }
 }
 

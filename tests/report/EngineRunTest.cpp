@@ -636,6 +636,32 @@ TEST(TimeSteps, TheSameRowsWhereverTheTestStartsInTheFile)
     }
 }
 
+// A time end compares two readings of the run's clock. Hours into a run (the second press at
+// sample 163831, 4.5 hours at 10 Hz) their difference for a whole second comes out a few
+// trillionths short, which must still end the test on its own sample, not 1.10 s on.
+TEST(TimeEnd, OneSecondIsOneSecondHoursIntoARun)
+{
+    auto samples = SpeedRun(std::vector<double>(163860, 36.0), 10);
+    for (size_t press : {163800u, 163831u}) {
+        samples[press].Trigger = true;
+        samples[press].EventTime = 11570;
+    }
+    TReportRig rig;
+    TTestConditions &c = rig.Conditions;
+    c.StartTriggerOn = true;
+    c.EndTimeOn = true;
+    c.EndTime = 1;
+    rig.Scan(samples, 10);
+
+    const QStringList rows = rig.Rows();
+    const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+    ASSERT_EQ(ends.size(), 2u) << rows.join('\n').toStdString();
+    for (int end : ends) {
+        EXPECT_EQ(rig.Cell(end, kTime).toStdString(), "1.00") << rows.join('\n').toStdString();
+        EXPECT_EQ(rig.Cell(end, kDistance).toStdString(), "9.75") << rows.join('\n').toStdString();
+    }
+}
+
 // With lines only while the trigger is held, a release stops the test where it stands: its
 // distance does not grow until the trigger comes back, and the lines that fell due meanwhile are
 // written then, each at its own time and at the distance the test stopped at. At 10 Hz from
