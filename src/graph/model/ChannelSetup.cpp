@@ -221,7 +221,9 @@ TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdi
                 ci.SetSmoothing(*width);
         }
         if (i >= FirstUserGraphChannel) {
-            if (TCANChannelData *extra = graph.Model.CANChannel(300 + i - 23)) {
+            const int id = 300 + i - 23;
+            if (graph.Model.CANChannel(id)) {
+                const TGraphModel::TExtraLabel carried = graph.MainRunExtraLabel(id);
                 // A channel without a name has no row to type in, so a cleared name could
                 // never be given back: the channel would drop out of the grid and off the
                 // graph at the next Apply. A blank entry keeps the name it had.
@@ -229,13 +231,15 @@ TChannelSetupResult ApplyChannelSetup(TGraphModel &graph, const TChannelSetupEdi
                 // The channel is saved under its name as one more extra column; a name the
                 // file's header rules take for a column of their own would bring its values
                 // back as that column. A name it already carries stays as it is.
-                if (typed != extra->Name && !kvo::ReadsBackAsExtraChannel(typed))
+                QString name = carried.Name;
+                if (typed != carried.Name && !kvo::ReadsBackAsExtraChannel(typed))
                     result.RefusedNames.push_back(row.Name);
-                else if (!row.Name.trimmed().isEmpty() || extra->Name.isEmpty())
-                    extra->SetName(row.Name);
-                extra->SetUnits(row.Units);
-                ci.Name = extra->Name;
-                ci.Units = extra->Units;
+                else if (!row.Name.trimmed().isEmpty() || carried.Name.isEmpty())
+                    name = row.Name;
+                graph.SetMainRunExtraLabel(id, name, row.Units);
+                const TGraphModel::TExtraLabel now = graph.MainRunExtraLabel(id);
+                ci.Name = now.Name;
+                ci.Units = now.Units;
             }
         }
     }

@@ -521,8 +521,7 @@ void TGraphModel::BuildChannelInfos(int slot)
         const TGraphChannelDef &def = GraphChannelDef(i);
         QString name;
         if (i >= FirstUserGraphChannel) {
-            if (const TCANChannelData *c = Model.CANChannel(def.ChannelId))
-                name = c->Name;
+            name = MainRunExtraLabel(def.ChannelId).Name;
         } else {
             if (i == 19 && (Edition == 1 || Edition == 2))
                 name = GraphText("IDS_DRIFTANGLE");
@@ -605,9 +604,10 @@ void TGraphModel::SetUnits(int channel, int slot)
         units = Model.SpeedUnitName();
         break;
     case TGraphUnits::Extra:
-        if (const TCANChannelData *c = Model.CANChannel(def.ChannelId)) {
-            units = c->Units;
-            ci.Name = c->Name;
+        if (Model.CANChannel(def.ChannelId)) {
+            const TExtraLabel label = MainRunExtraLabel(def.ChannelId);
+            units = label.Units;
+            ci.Name = label.Name;
         }
         break;
     }
@@ -615,6 +615,37 @@ void TGraphModel::SetUnits(int channel, int slot)
     ci.GridDecimals = def.Decimals;
     ci.Interpolate = def.Interpolate;
     ci.ChannelId = def.ChannelId;
+}
+
+TGraphModel::TExtraLabel TGraphModel::MainRunExtraLabel(int id) const
+{
+    const TCANChannelData *c = Model.CANChannel(id);
+    if (!c)
+        return {};
+    const TFileData &fd = Model.FileData;
+    if (!fd.MainRunExtrasApart)
+        return {c->Name, c->Units};
+    const qsizetype k = id - FirstCANChannelId;
+    return {fd.CompareExtraNames[1].value(k), fd.CompareExtraUnits[1].value(k)};
+}
+
+void TGraphModel::SetMainRunExtraLabel(int id, const QString &name, const QString &units)
+{
+    TCANChannelData *c = Model.CANChannel(id);
+    if (!c)
+        return;
+    TFileData &fd = Model.FileData;
+    if (!fd.MainRunExtrasApart) {
+        c->SetName(name);
+        c->SetUnits(units);
+        return;
+    }
+    // Only a channel the main run counts has an entry to name.
+    const qsizetype k = id - FirstCANChannelId;
+    if (k < fd.CompareExtraNames[1].size())
+        fd.CompareExtraNames[1][k] = name.left(TCANChannelData::MaxNameLength);
+    if (k < fd.CompareExtraUnits[1].size())
+        fd.CompareExtraUnits[1][k] = units.left(TCANChannelData::MaxUnitsLength);
 }
 
 bool TGraphModel::MainRunHolds(int channel) const
@@ -866,18 +897,18 @@ int TGraphModel::SourceChannelId(int channel, int slot) const
     // The extra rows are named after the main run's extras; a compare file may list its own in
     // another order, or other channels altogether. Its channel of the same name and units is
     // shown there, or nothing: another channel's values under this name would read as real.
-    const TCANChannelData *own = Model.CANChannel(id);
-    if (!own)
+    if (!Model.CANChannel(id))
         return id;
+    const TExtraLabel own = MainRunExtraLabel(id);
     const QStringList &names = Model.FileData.CompareExtraNames[static_cast<size_t>(slot)];
     const QStringList &units = Model.FileData.CompareExtraUnits[static_cast<size_t>(slot)];
     auto same = [&](qsizetype k) {
-        return names.value(k) == own->Name && units.value(k) == own->Units;
+        return names.value(k) == own.Name && units.value(k) == own.Units;
     };
     const qsizetype at = id - FirstCANChannelId;
     if (same(at))
         return id;
-    if (!own->Name.isEmpty())
+    if (!own.Name.isEmpty())
         for (qsizetype k = 0; k < names.size() && k <= LastCANChannelId - FirstCANChannelId; ++k)
             if (same(k))
                 return FirstCANChannelId + static_cast<int>(k);

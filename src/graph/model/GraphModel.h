@@ -341,6 +341,16 @@ public:
     // Units, decimals, interpolation and id of a channel from the table; a user channel's name
     // from its extra channel. Only for slot 1.
     void SetUnits(int channel, int slot);
+    // The name and units the main run's extra channel `id` goes by. While the working copy
+    // holds a file of its own (the report generator's), the extra channels carry that file's
+    // names, and the main run's are kept apart: those are the ones its rows stand for.
+    struct TExtraLabel {
+        QString Name, Units;
+    };
+    TExtraLabel MainRunExtraLabel(int id) const;
+    // Names the main run's extra channel `id`, where its name is kept; the working copy's
+    // channels are left to the file they hold.
+    void SetMainRunExtraLabel(int id, const QString &name, const QString &units);
     // A custom axis' title unless the user typed one: the channel's name and units as they
     // are now; a user channel without a name goes by its number.
     QString AutomaticAxisTitle(int channel) const;

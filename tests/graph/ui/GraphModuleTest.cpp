@@ -692,6 +692,50 @@ TEST_F(GraphUnderTest, ACompareRunsExtraChannelsShowUnderTheirOwnNames)
     }
 }
 
+// The report generator reads its files into the working copy alone, and the extra channels
+// then carry that file's names. The main run's rows still stand for the main run's channels: a
+// compare run is matched against those, and a name typed in the channel set-up goes to them.
+TEST_F(GraphUnderTest, WithAnotherFileInTheWorkingCopyUserChannelsAreStillTheMainRuns)
+{
+    OpenGraph();
+    Load(WriteRunWithExtras(FDir, "main.kvo", 200, {"Brake", "OilTemp"}, {"bar", "degC"},
+                            {10.0, 90.0}),
+         1);
+    WriteRunWithExtras(FDir, "other.kvo", 150, {"Steering", "Wheel"}, {"deg", "rpm"}, {1.0, 2.0});
+    TFileRoutinesWindow *routines = TFileRoutinesWindow::Ensure(*FMain, FMain.Services().Graph);
+    routines->PresetFile(FDir.path() + QLatin1Char('/'), QStringLiteral("other.kvo"));
+    routines->LoadFile(0, true, false, false, false); // as the report generator's Load Run
+    routines->close();
+    Settle();
+    ASSERT_TRUE(GlobalVariables->FileData.MainRunExtrasApart);
+    constexpr int Pressure = FirstUserGraphChannel, Oil = FirstUserGraphChannel + 1;
+
+    // A compare run holding the other file's channels, not the main run's.
+    Load(WriteRunWithExtras(FDir, "compare.kvo", 150, {"Steering", "Wheel"}, {"deg", "rpm"},
+                            {500.0, 700.0}),
+         2);
+    ASSERT_TRUE(Graph().HasRun(2));
+    const TRunCursorCells cells = Graph().CursorCells(2, Graph().TraceXAt(2, 100));
+    EXPECT_EQ(cells.Values[Pressure].toStdString(), "----");
+    EXPECT_EQ(cells.Values[Oil].toStdString(), "----");
+    EXPECT_FALSE(Graph().WantsSeries(Pressure, 2));
+
+    TChannelSetupEdits edits = ReadChannelSetup(Graph(), {0, 30});
+    EXPECT_EQ(edits.Channels[Pressure].Name, QStringLiteral("Brake"));
+    edits.Channels[Oil].Name = QStringLiteral("Oil");
+    edits.Channels[Oil].Units = QStringLiteral("degF");
+    ApplyChannelSetup(Graph(), edits, '.');
+    const TFileData &fd = GlobalVariables->FileData;
+    EXPECT_EQ(fd.CompareExtraNames[1], (QStringList{"Brake", "Oil"}));
+    EXPECT_EQ(fd.CompareExtraUnits[1], (QStringList{"bar", "degF"}));
+    EXPECT_EQ(Graph().ChannelInfos[Oil].Label(), QStringLiteral("Oil (degF)"));
+    // The report generator's file keeps its own.
+    EXPECT_EQ(GlobalVariables->CANChannel(301)->Name, QStringLiteral("Steering"));
+    EXPECT_EQ(GlobalVariables->CANChannel(301)->Units, QStringLiteral("deg"));
+    EXPECT_EQ(GlobalVariables->CANChannel(302)->Name, QStringLiteral("Wheel"));
+    EXPECT_EQ(GlobalVariables->CANChannel(302)->Units, QStringLiteral("rpm"));
+}
+
 TEST_F(GraphUnderTest, GraphTypeRebuildsTheRunsAndTheTickedTypeDoesNothing)
 {
     OpenGraph();
