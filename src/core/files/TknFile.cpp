@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/files/BlockWriter.h"
 #include "core/numeric/Crc16.h"
@@ -161,10 +162,14 @@ int ReadTarvikHeader(const std::vector<std::string_view> &lines, THeaderInfo &in
     std::array<bool, FieldCount> capitals{};
     // Extra channels 1 and 2 called "YAW" or "SLIP" are written in capitals too, ahead of the
     // fields; the fields are the two lines the writer always puts side by side.
-    auto nameIs = [&](size_t i, std::string_view capital) {
+    // A line's name as written, up to the width's parentheses; nothing for a line without them.
+    auto nameOf = [&](size_t i) -> std::optional<std::string_view> {
         const size_t open = lines[i].rfind('(');
-        return open != std::string_view::npos && lines[i].substr(0, open) == capital;
+        if (open == std::string_view::npos)
+            return std::nullopt;
+        return lines[i].substr(0, open);
     };
+    auto nameIs = [&](size_t i, std::string_view capital) { return nameOf(i) == capital; };
     for (size_t i = 0; i < lines.size(); ++i) {
         size_t next = i + 1;
         while (next < lines.size() && lines[next].empty())
@@ -179,12 +184,12 @@ int ReadTarvikHeader(const std::vector<std::string_view> &lines, THeaderInfo &in
         }
     }
     for (size_t i = 0; i < lines.size(); ++i) {
-        // The name as written, up to the width's parentheses: every such line also holds its
-        // field's word, so only the choice between two lines holding it can differ.
-        const size_t open = lines[i].rfind('(');
-        if (open == std::string_view::npos)
+        // Every named line also holds its field's word, so only the choice between two lines
+        // holding it can differ.
+        const std::optional<std::string_view> lineName = nameOf(i);
+        if (!lineName)
             continue;
-        const std::string_view name = lines[i].substr(0, open);
+        const std::string_view name = *lineName;
         const std::string lower = ToLowerAscii(name);
         const bool upper =
             std::none_of(name.begin(), name.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });

@@ -162,6 +162,17 @@ const TCANChannelData *TGlobalVariables::CANChannel(int id) const
     return const_cast<TGlobalVariables *>(this)->CANChannel(id);
 }
 
+TGlobalVariables::TExtraLabel TGlobalVariables::MainRunExtraLabel(int id) const
+{
+    const TCANChannelData *c = CANChannel(id);
+    if (!c)
+        return {};
+    if (!FileData.MainRunExtrasApart)
+        return {c->Name, c->Units};
+    const qsizetype k = id - FirstCANChannelId;
+    return {FileData.CompareExtraNames[1].value(k), FileData.CompareExtraUnits[1].value(k)};
+}
+
 double TGlobalVariables::GetChannelValue(int id, int slot, long long index) const
 {
     if (const TCANChannelData *can = CANChannel(id))

@@ -223,6 +223,14 @@ public:
     // Extra channel by id 301..332; null otherwise.
     TCANChannelData *CANChannel(int id);
     const TCANChannelData *CANChannel(int id) const;
+    // The name and units the main run's extra channel `id` goes by: the channel's own, or,
+    // while a file read into the working copy alone names the channels after itself
+    // (FileData.MainRunExtrasApart), the main run's own kept apart meanwhile. Empty for an id
+    // that is no extra channel.
+    struct TExtraLabel {
+        QString Name, Units;
+    };
+    TExtraLabel MainRunExtraLabel(int id) const;
 
     // Sample access by any channel id, standard or extra; never fails.
     double GetChannelValue(int id, int slot, long long index) const;

@@ -235,18 +235,11 @@ std::vector<TCustomChannelEntry> TCustomGraphModel::ChannelList() const
         }
         list.push_back({e.ChannelId, Entry(CustomGraphText(e.NameId), units)});
     }
-    // A file read into the working copy alone (the report generator's) names the extra
-    // channels after itself; the main run plotted here keeps its own names aside meanwhile.
-    const TFileData &files = FModel.FileData;
+    // The main run is plotted here, under its own names also while the report generator's
+    // file names the extra channels.
     for (int id = FirstCANChannelId; id <= LastCANChannelId; ++id) {
-        const qsizetype e = id - FirstCANChannelId;
-        if (files.MainRunExtrasApart) {
-            list.push_back({id, Entry(files.CompareExtraNames[1].value(e),
-                                      files.CompareExtraUnits[1].value(e))});
-            continue;
-        }
-        const TCANChannelData *c = FModel.CANChannel(id);
-        list.push_back({id, c ? Entry(c->Name, c->Units) : Entry(QString(), QString())});
+        const TGlobalVariables::TExtraLabel label = FModel.MainRunExtraLabel(id);
+        list.push_back({id, Entry(label.Name, label.Units)});
     }
     return list;
 }

@@ -617,18 +617,6 @@ void TGraphModel::SetUnits(int channel, int slot)
     ci.ChannelId = def.ChannelId;
 }
 
-TGraphModel::TExtraLabel TGraphModel::MainRunExtraLabel(int id) const
-{
-    const TCANChannelData *c = Model.CANChannel(id);
-    if (!c)
-        return {};
-    const TFileData &fd = Model.FileData;
-    if (!fd.MainRunExtrasApart)
-        return {c->Name, c->Units};
-    const qsizetype k = id - FirstCANChannelId;
-    return {fd.CompareExtraNames[1].value(k), fd.CompareExtraUnits[1].value(k)};
-}
-
 void TGraphModel::SetMainRunExtraLabel(int id, const QString &name, const QString &units)
 {
     TCANChannelData *c = Model.CANChannel(id);

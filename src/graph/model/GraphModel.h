@@ -341,13 +341,10 @@ public:
     // Units, decimals, interpolation and id of a channel from the table; a user channel's name
     // from its extra channel. Only for slot 1.
     void SetUnits(int channel, int slot);
-    // The name and units the main run's extra channel `id` goes by. While the working copy
-    // holds a file of its own (the report generator's), the extra channels carry that file's
-    // names, and the main run's are kept apart: those are the ones its rows stand for.
-    struct TExtraLabel {
-        QString Name, Units;
-    };
-    TExtraLabel MainRunExtraLabel(int id) const;
+    // The name and units the main run's extra channel `id` goes by, which its rows stand for,
+    // also while the report generator's file names the extra channels.
+    using TExtraLabel = TGlobalVariables::TExtraLabel;
+    TExtraLabel MainRunExtraLabel(int id) const { return Model.MainRunExtraLabel(id); }
     // Names the main run's extra channel `id`, where its name is kept; the working copy's
     // channels are left to the file they hold.
     void SetMainRunExtraLabel(int id, const QString &name, const QString &units);
