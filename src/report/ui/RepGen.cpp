@@ -723,28 +723,46 @@ void TRepGen::LoadBatchTestFile()
     const TTestConditions &c = FState.Conditions;
     if (batch.Index > 0 && (c.HideStartLine || c.NoBlankLine))
         StepBackOverBlankRow();
-    TResultTable &t = FEngine.Table;
-    // A separator row that repeats the headers and names the test in the first free column.
-    if (t.Row < t.RowCount()) {
-        bool named = false;
-        for (int c = 0; c < ResultColumnCount; ++c) {
-            QString text = t.Text(c, 0);
-            if (text.isEmpty() && !named) {
-                text = QFileInfo(file).completeBaseName();
-                named = true;
-                FGrid.Widths[static_cast<size_t>(c)] =
-                    std::max(FGrid.Widths[static_cast<size_t>(c)],
-                             FView->fontMetrics().horizontalAdvance(text) + 15);
-            }
-            t.SetText(c, t.Row, text);
-            t.SetColour(c, t.Row, CellButtonFaceColour);
-        }
-        ++t.Row;
-        ++t.RowsWritten;
-        ApplyColumnWidths();
-    }
+    WriteSeparatorRow(QFileInfo(file).completeBaseName());
     RefreshView();
     Start_ItemClick(0);
+}
+
+void TRepGen::WriteSeparatorRow(const QString &testName)
+{
+    TResultTable &t = FEngine.Table;
+    if (t.Row >= t.RowCount())
+        return;
+    bool named = false;
+    for (int c = 0; c < ResultColumnCount; ++c) {
+        QString text = t.Text(c, 0);
+        if (text.isEmpty() && !named) {
+            text = testName;
+            named = true;
+            FGrid.Widths[static_cast<size_t>(c)] =
+                std::max(FGrid.Widths[static_cast<size_t>(c)],
+                         FView->fontMetrics().horizontalAdvance(text) + 15);
+        }
+        t.SetText(c, t.Row, text);
+        t.SetColour(c, t.Row, CellButtonFaceColour);
+    }
+    ++t.Row;
+    ++t.RowsWritten;
+    ApplyColumnWidths();
+}
+
+void TRepGen::SeparateFromEarlierResults(const QString &testName)
+{
+    const TResultTable &t = FEngine.Table;
+    const int last = std::min(t.Row, t.RowCount());
+    bool earlier = false;
+    for (int r = FGrid.FirstDataRow(); r < last && !earlier; ++r)
+        for (int c = 0; c < ResultColumnCount && !earlier; ++c)
+            earlier = !t.Text(c, r).isEmpty();
+    if (!earlier)
+        return;
+    WriteSeparatorRow(testName);
+    RefreshView();
 }
 
 void TRepGen::ShowRestored()

@@ -119,6 +119,10 @@ public:
     void BatchRunFiles(const QStringList &files);
     // The blank row a run's end left above the next free row is taken back (nothing else).
     void StepBackOverBlankRow();
+    // When the grid holds rows of an earlier test, the next scan's rows start below the row a
+    // batch puts between its tests (the headers again, and `testName`): a column average then
+    // counts the new test's rows alone, not the other test's cells in the same column.
+    void SeparateFromEarlierResults(const QString &testName);
     // Units or the acceleration unit changed: the unit suffixes of the headers follow.
     void UnitsChanged();
     // "Batch Test set-up": the batch list dialog.
@@ -213,6 +217,9 @@ private:
     void ClearAllSplits();
     bool LoadTest(const QString &fileName);
     void LoadBatchTestFile();
+    // The headers again, `testName` in the first column without one, in the separator colour
+    // that closes the column averages above it.
+    void WriteSeparatorRow(const QString &testName);
 
     TReportGeneratorState &FState;
     TReportEngine FEngine;

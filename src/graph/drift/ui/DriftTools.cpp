@@ -688,6 +688,10 @@ void TDriftTools::RunQuickTest(const TQuickTestRun &run, bool accel)
     }
     if (run.SetStartAndSpeed)
         report->Conditions().StartAndSpeed = run.StartAndSpeed;
+    // The rows of a test picked earlier stay above this one's: its column averages must not
+    // take in their cells.
+    report->SeparateFromEarlierResults(
+        QFileInfo(report->Engine().Env.TestFileName).completeBaseName());
     StartScan(*report);
 }
 

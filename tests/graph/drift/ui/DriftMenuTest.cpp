@@ -453,6 +453,37 @@ TEST_F(DriftUnderTest, RollingAccelerationTestsTimeOnlyTheRunUpFromTheStartSpeed
     EXPECT_EQ(file.readAll().toStdString(), preset.toStdString());
 }
 
+// Quick tests picked one after another leave their rows in the report, one test under the
+// other. The brake test averages its distance column: the average must be that of its own
+// stops, whatever the acceleration tests above it wrote in the same column. The two standing
+// starts brake from 110 at 50 km/h a second: 50 to rest in 1.00 s over 6.94 m, each time.
+TEST_F(DriftUnderTest, AQuickTestsAverageCountsOnlyItsOwnRows)
+{
+    OpenGraph();
+    LoadMainRun(Write("starts.kvo", TwoStandingStarts()));
+    for (const char *item : {"AccelTest_Item1", "AccelTest_Item7", "DecelTest_Item1"}) {
+        Item(item)->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return !Report()->FileScanRunning(); })) << item;
+    }
+    TRepGen *report = Report();
+    const QStringList rows = Rows();
+    const std::string all = rows.join('\n').toStdString();
+    // Use | Run | Time | Dist (averaged) | Graph
+    const QStringList stops = rows.filter(QRegularExpression(QStringLiteral("^\\|\\d\\|")));
+    ASSERT_EQ(stops.size(), 2) << all;
+    for (const QString &stop : stops)
+        EXPECT_EQ(stop.section('|', 2, 3), "1.00|6.94") << all;
+    ASSERT_TRUE(rows.last().endsWith(QLatin1String("|Avg=6.94"))) << all;
+    // The acceleration tests' rows are all still there, above a row naming the brake test.
+    EXPECT_EQ(rows.filter(QLatin1String("Speed End")).size(), 2) << all;
+    EXPECT_EQ(rows.filter(QLatin1String("Distance End")).size(), 2) << all;
+    EXPECT_EQ(rows.filter(QLatin1String("Brake Test")).size(), 1) << all;
+    // Worked out again (as after a use box changes), the average stays the brake test's own.
+    report->Grid().RefreshSummaryRows(true);
+    EXPECT_TRUE(Rows().last().endsWith(QLatin1String("|Avg=6.94")))
+        << Rows().join('\n').toStdString();
+}
+
 // The report generator's scan reads its test definition at every sample, and its start key
 // resumes a paused scan where it stopped. A quick test picked while a scan replays would score
 // the rest of the file under the running test's rows with the quick test's speeds; one picked
