@@ -437,8 +437,12 @@ double Round4(double value)
 
 QString CutText(double value)
 {
-    // A tiny guard so 51.0 stored as 50.99999999 still cuts to 51.00.
-    const double cut = std::trunc(value * 100.0 + (value >= 0 ? 1e-7 : -1e-7)) / 100.0;
+    // A value a rounding error short of a hundredth is that hundredth: 51.0 stored as
+    // 50.99999999, and a run time summed sample by sample (the sample at 2304.2 s of a 10 Hz run
+    // holds 2304.199999999, and the error grows with the run). The guard grows with the value
+    // as the lookup's does (SampleIndexAt), so a cursor on a sample reads that sample's time.
+    const double guard = 1e-7 * std::max(1.0, std::fabs(value));
+    const double cut = std::trunc(value * 100.0 + (value >= 0 ? guard : -guard)) / 100.0;
     return FormatFixed(cut, 2);
 }
 

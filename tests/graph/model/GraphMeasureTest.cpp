@@ -235,6 +235,48 @@ TEST_F(GraphMeasureTest, AnEndBetweenTwoSamplesCountsForTheMaximumAndTheMinimum)
     EXPECT_EQ(Row(t, "Heading")[5], "110.000");
 }
 
+// A file's run times are summed sample by sample, so late in a long run a sample's time lies a
+// rounding error below its own hundredth (2304.199999999 for 2304.2 s at 10 Hz). The grid's
+// cursor and run-time rows, cut to hundredths, read such a sample one hundredth early, and a
+// measure ending on it gave 4.190 s beside the distance covered in 4.2 s.
+TEST_F(GraphMeasureTest, ABandEndingOnALateSampleMeasuresItsWholeTime)
+{
+    for (const double rate : {5.0, 10.0, 20.0, 50.0, 100.0}) {
+        SCOPED_TRACE(rate);
+        const int n = static_cast<int>(3600 * rate) + 1; // an hour
+        THandRun run;
+        run.Rate = rate;
+        run.Time.assign(static_cast<size_t>(n), 0.0);
+        for (size_t k = 1; k < run.Time.size(); ++k)
+            run.Time[k] = run.Time[k - 1] + 1.0 / rate; // as the file reader sums them
+        run.Speed.assign(static_cast<size_t>(n), 36.0);
+        for (int k = 0; k < n; ++k)
+            run.Distance.push_back(10.0 * k / rate);
+        // The sample whose summed time lies furthest below its own.
+        int late = 0;
+        for (int k = 1; k < n; ++k)
+            if (k / rate - run.Time[static_cast<size_t>(k)] >
+                late / rate - run.Time[static_cast<size_t>(late)])
+                late = k;
+        Add(1, run);
+        Show(RunTimeGraphChannel);
+
+        const TRunCursorCells cells = Graph->CursorCells(1, Graph->TraceXAt(1, late));
+        const std::string seconds = QString::number(late / rate, 'f', 2).toStdString();
+        EXPECT_EQ(cells.Cursor.toStdString(), seconds);
+        EXPECT_EQ(cells.Values[RunTimeGraphChannel].toStdString(), seconds);
+
+        const TMeasureTable t = Measure(1, 0, late);
+        const std::string whole = QString::number(late / rate, 'f', 3).toStdString();
+        for (const char *row : {"Time (secs)", "Time (Seconds)"}) {
+            EXPECT_EQ(Row(t, row)[2].toStdString(), whole) << row;
+            EXPECT_EQ(Row(t, row)[3].toStdString(), whole) << row;
+        }
+        EXPECT_EQ(Row(t, "Distance")[3].toStdString(),
+                  QString::number(10.0 * late / rate, 'f', 3).toStdString());
+    }
+}
+
 TEST_F(GraphMeasureTest, BothCursorsOnOneSampleAverageThatSample)
 {
     Add(1, Run(50));
