@@ -296,7 +296,7 @@ void TPcLogWriter::Start()
     FError = TPcLogError::None;
 }
 
-void TPcLogWriter::Stop()
+bool TPcLogWriter::Stop()
 {
     TComms &c = FComms;
     c.LoggingOn = 0;
@@ -320,8 +320,10 @@ void TPcLogWriter::Stop()
         Hooks.Status(TPcLogHooks::TStatus::Stopped);
     if (Hooks.FileChanged)
         Hooks.FileChanged(QString());
-    if (!failedPath.isEmpty())
-        Fail(TPcLogError::CannotWrite, failedPath, 0, reason);
+    if (failedPath.isEmpty())
+        return true;
+    Fail(TPcLogError::CannotWrite, failedPath, 0, reason);
+    return false;
 }
 
 void TPcLogWriter::Append()
@@ -387,9 +389,12 @@ void TPcLogWriter::LogSample()
         !SameColumns(c.LogFileFormat, c)) {
         // The logger's channel set changed under an open file (a set-up written, another
         // logger): lines under its header would load as bad lines or under other channels'
-        // names. The file keeps what it has, even when short, and logging goes on in a new one.
+        // names. The file keeps what it has, even when short, and logging goes on in a new one,
+        // unless its last lines could not be written: logging then stays stopped, as after any
+        // failed write, so that the failure is what the window shows.
         c.LogFileKept = 1;
-        Stop();
+        if (!Stop())
+            return;
         Start();
         if (!c.LoggingOn)
             return;
@@ -419,8 +424,9 @@ void TPcLogWriter::LogSample()
             Stop();
             if (Hooks.FilterAndRescan)
                 Hooks.FilterAndRescan(path);
-        } else {
-            Stop();
+        } else if (Stop()) {
+            // The short file is given back and logging armed again; a stop whose lines could
+            // not be written leaves logging stopped instead, for the failure to be seen.
             Start();
         }
     }

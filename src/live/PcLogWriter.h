@@ -88,7 +88,9 @@ public:
 
     // Arm logging of a new file; the first line written creates it.
     void Start();
-    void Stop();
+    // False when the lines still held back could not be written: the file keeps what got
+    // there, and the failure is the writer's last error.
+    bool Stop();
     // Go on logging into the last file; starts a new one when none was logged yet.
     void Append();
     // One complete sample of the stream, while `LoggingOn`.

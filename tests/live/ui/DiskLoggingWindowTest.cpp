@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -268,6 +269,68 @@ TEST_F(DiskLoggingWindowTest, AFullDiskStopsLoggingKeepsWholeLinesAndSaysWhere)
     EXPECT_NE(comms.LogFilePath, path);
     EXPECT_EQ(QFileInfo(path).size(), kept.size());
     EXPECT_EQ(window->Status_Label->text(), QStringLiteral("Logging"));
+}
+
+// A file also ends by itself, and logging goes on in the next: a short stretch under the auto
+// filter is dropped, and a change of the logger's channels needs a new header. When the lines
+// still held back cannot be written then, logging stops and says so as after any failed write,
+// rather than arming the next file with the failure unseen and the status reading "Stopped".
+TEST_F(DiskLoggingWindowTest, AFailedWriteAsAFileEndsByItselfStopsLoggingAndSaysWhere)
+{
+    const struct {
+        const char *What;
+        bool AutoFilter;
+        double MoveThreshold;
+        double LastKnots;         // the sample that ends the file
+        uint32_t LastChannelMask; // and the channels it comes with
+    } cases[] = {
+        {"a short stretch ends under the auto filter", true, 0.27, 0.0, 0x3},
+        {"the logger's channels change", false, 0.0, 20.0, 0x7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir folder;
+        settings.LogFolder = folder.path();
+        settings.AutoFilter = c.AutoFilter;
+        settings.MoveThreshold = c.MoveThreshold;
+        comms.ChannelMask = 0x3;
+        notifier.Notices.clear();
+        Open()->show();
+        int i = 0;
+        auto sample = [&](double knots) {
+            comms.SavePreviousSample();
+            comms.Time = 3600 + i++ * 0.05;
+            comms.SpeedKnots = knots;
+            comms.Satellites = 8;
+            window->Commands().Writer().LogSample();
+        };
+        sample(0);
+        for (int k = 0; k < 5; ++k)
+            sample(20); // under a second: every line is still held back
+        ASSERT_TRUE(comms.LogFileOpen);
+        const QString path = comms.LogFilePath;
+        const qint64 header = QFileInfo(path).size();
+        {
+            TFileSizeLimit limit(rlim_t(header + 10));
+            ASSERT_TRUE(limit.Active());
+            comms.ChannelMask = c.LastChannelMask;
+            sample(c.LastKnots);
+            sample(20);
+        }
+        QCoreApplication::processEvents();
+
+        EXPECT_FALSE(comms.LoggingOn);
+        EXPECT_EQ(QFileInfo(path).size(), header);
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files).size(), 1)
+            << "no new file is armed";
+        const QString status = window->Status_Label->text();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Logging stopped: unable to write to ")))
+            << status.toStdString();
+        const QStringList errors = notifier.Texts(TRecordingNotifier::TKind::Error);
+        EXPECT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.value(0).contains(path)) << errors.value(0).toStdString();
+        delete window;
+    }
 }
 
 TEST_F(DiskLoggingWindowTest, SamplesWhileLoggingIsOffReplaceWaitingForComms)
