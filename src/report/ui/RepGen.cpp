@@ -513,34 +513,7 @@ void TRepGen::InitSettings()
 void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
                          const QString &fileName, int commentRowsBefore)
 {
-    const bool sizeChanged = rowCount > 0 && rowCount != FEngine.Table.RowCount();
-    // Outside a batch, rows written under another layout cannot stay: a new grid is empty, and
-    // other comment rows move where the results start. Results are never cleared unasked,
-    // though: kept, the report keeps its layout as a batch's later tests do. A batch has nobody
-    // to ask, and only the report's own Reset ends one, so one whose first test changes the
-    // layout goes on into the new grid.
-    const bool layoutChanged = sizeChanged || FState.Conditions.CommentRows != commentRowsBefore;
-    const bool keepRows =
-        FBatchFollowOn || (layoutChanged && !FBatchLoading && FEngine.Table.LastRowInUse() > 0 &&
-                           !ResultsMayGoForLoadedTest());
-    if (keepRows) {
-        // The earlier tests of the batch, or the results the user kept, are in the report: they
-        // keep their rows, and the report its comment rows, which say where its results start
-        // and where they are read from, for the summary rows and the result files alike. The
-        // test's own row limit holds as far as the rows written allow.
-        FState.Conditions.CommentRows = commentRowsBefore;
-        if (sizeChanged) {
-            TResultTable &t = FEngine.Table;
-            const std::vector<int> hidden = FModel->HiddenRows();
-            t.Resize(std::max({rowCount, t.Row, t.LastRowInUse() + 1}));
-            if (FModel->RowsHidden())
-                FModel->HideRows(hidden);
-        }
-    } else if (sizeChanged) {
-        TResultTable resized(rowCount);
-        resized.Columns = FEngine.Table.Columns;
-        FEngine.Table = std::move(resized);
-    }
+    const bool reset = FollowLayout(rowCount, commentRowsBefore, "IDS_LOADCLEARSRESULTS");
     if (columns) {
         FEngine.Table.Columns = *columns;
         for (int c = 0; c < ResultColumnCount; ++c)
@@ -559,7 +532,7 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
     }
     FEngine.Data.RepeatsLeft = FState.Conditions.RepeatCount;
     FModel->Rebuild();
-    if (!keepRows && layoutChanged) {
+    if (reset) {
         const bool batch = FState.Conditions.BatchTest.Active;
         Reset();
         FState.Conditions.BatchTest.Active = batch;
@@ -570,9 +543,45 @@ void TRepGen::TestLoaded(const std::vector<TColumnData> *columns, int rowCount,
     QTimer::singleShot(0, this, &TRepGen::UnitsChanged); // headers follow the test's units
 }
 
-bool TRepGen::ResultsMayGoForLoadedTest()
+bool TRepGen::FollowLayout(int rowCount, int commentRowsBefore, const char *clearsResultsId)
 {
-    switch (Notifier().Ask(RepGenText("IDS_LOADCLEARSRESULTS") + QStringLiteral("\r\n") +
+    const bool sizeChanged = rowCount > 0 && rowCount != FEngine.Table.RowCount();
+    // Outside a batch, rows written under another layout cannot stay: a new grid is empty, and
+    // other comment rows move where the results start. Results are never cleared unasked,
+    // though: kept, the report keeps its layout as a batch's later tests do. A batch has nobody
+    // to ask, and only the report's own Reset ends one, so one whose first test changes the
+    // layout goes on into the new grid.
+    const bool layoutChanged = sizeChanged || FState.Conditions.CommentRows != commentRowsBefore;
+    const bool keepRows =
+        FBatchFollowOn || (layoutChanged && !FBatchLoading && FEngine.Table.LastRowInUse() > 0 &&
+                           !ResultsMayGo(clearsResultsId));
+    if (keepRows) {
+        // The earlier tests of the batch, or the results the user kept, are in the report: they
+        // keep their rows, and the report its comment rows, which say where its results start
+        // and where they are read from, for the summary rows and the result files alike. The
+        // test's own row limit holds as far as the rows written allow.
+        FState.Conditions.CommentRows = commentRowsBefore;
+        if (sizeChanged) {
+            TResultTable &t = FEngine.Table;
+            const std::vector<int> hidden = FModel->HiddenRows();
+            t.Resize(std::max({rowCount, t.Row, t.LastRowInUse() + 1}));
+            if (FModel->RowsHidden())
+                FModel->HideRows(hidden);
+        }
+    } else if (sizeChanged) {
+        // A new grid of the chosen size keeps the columns and their headings.
+        TResultTable resized(rowCount);
+        resized.Columns = FEngine.Table.Columns;
+        for (int c = 0; c < ResultColumnCount; ++c)
+            resized.SetText(c, 0, FEngine.Table.Text(c, 0));
+        FEngine.Table = std::move(resized);
+    }
+    return !keepRows && layoutChanged;
+}
+
+bool TRepGen::ResultsMayGo(const char *clearsResultsId)
+{
+    switch (Notifier().Ask(RepGenText(clearsResultsId) + QStringLiteral("\r\n") +
                                RepGenText("IDS_SAVERESULTSFIRST"),
                            TQuestionButtons::YesNoCancel, TAnswer::Cancel)) {
     case TAnswer::Yes:
@@ -1464,11 +1473,13 @@ void TRepGen::TestSetup_ItemClick()
     view.StartFinish = {lines.StartFinish.Long1, lines.StartFinish.Lat1};
     view.Finish = {lines.Finish.Long1, lines.Finish.Lat1};
     TRepGenSetup setup(FState.Conditions, FEngine.Table.RowCount(), view, this);
+    int commentRowsSetOut = FState.Conditions.CommentRows;
     if (TConfigService *files = FState.Services.Config.Files) {
-        setup.OnLoad = [this, files](int &rowCount) {
+        setup.OnLoad = [this, files, &commentRowsSetOut](int &rowCount) {
             const int before = FState.TestLoads;
             files->Run(ConfigLoadReportGenerator);
             rowCount = FEngine.Table.RowCount();
+            commentRowsSetOut = FState.Conditions.CommentRows;
             return FState.TestLoads != before;
         };
         setup.OnSave = [this, files](int rowCount) {
@@ -1493,17 +1504,10 @@ void TRepGen::TestSetup_ItemClick()
         if (!setup.RecordSaved() && !windowTitle().contains(modified))
             setWindowTitle(windowTitle() + QStringLiteral(" (") + modified + QLatin1Char(')'));
     }
-    if (setup.RowCount() != FEngine.Table.RowCount()) {
-        // A new grid of the chosen size keeps the columns and their headings.
-        TResultTable resized(setup.RowCount());
-        resized.Columns = FEngine.Table.Columns;
-        for (int c = 0; c < ResultColumnCount; ++c)
-            resized.SetText(c, 0, FEngine.Table.Text(c, 0));
-        FEngine.Table = std::move(resized);
+    // The report was set out for these comment rows when the dialog opened, or by a test the
+    // dialog loaded.
+    if (FollowLayout(setup.RowCount(), commentRowsSetOut, "IDS_SETUPCLEARSRESULTS"))
         Reset();
-    } else if (setup.CommentRowsChanged()) {
-        Reset();
-    }
     FEngine.Data.RepeatsLeft = FState.Conditions.RepeatCount;
     // The next values are written in the acceleration unit just chosen: the headers above them
     // name it before the first one is.

@@ -153,9 +153,14 @@ public:
     void AssignTestSettings(int n);
     // Asks to save a test whose set-up was changed since it was loaded or saved.
     void QuerySaveModifiedTest();
-    // A test loaded by hand would clear the report's results: whether they may go, asked of
-    // the user, who can save them first ("Yes"), let them go ("No") or keep them ("Cancel").
-    bool ResultsMayGoForLoadedTest();
+    // Sets the grid out for `rowCount` rows (0: as it is) and the comment rows the definition
+    // holds now, the report having been set out for `commentRowsBefore`. Returns whether the
+    // report must be reset for it: not when it kept its results (see TestLoaded).
+    bool FollowLayout(int rowCount, int commentRowsBefore, const char *clearsResultsId);
+    // A new layout would clear the report's results: whether they may go, asked of the user
+    // (`clearsResultsId` says what clears them), who can save them first ("Yes"), let them go
+    // ("No") or keep them ("Cancel").
+    bool ResultsMayGo(const char *clearsResultsId);
     // "Test Set-Up": the set-up dialog over the current definition.
     void TestSetup_ItemClick();
     // Tests drive the modal dialog through this instead of its event loop.

@@ -488,15 +488,10 @@ bool TRepGenSetup::ApplyToRecord()
     TSetupForm form;
     for (const TSetupField &f : SetupFields())
         form.insert(QLatin1String(f.Control), ControlText(QLatin1String(f.Control)));
-    const int comments = FConditions.CommentRows;
     const QString failed = FormToRecord(form, FConditions, FShown);
     // A bad number stops the copy part way: the fields before it are in the record already.
     FRecordWritten = true;
     FRecordSaved = false;
-    // Held until the dialog closes: after "Save Set-Up" the record already has the new count,
-    // and the "Apply" that follows must not take it for unchanged.
-    if (FConditions.CommentRows != comments)
-        FCommentRowsChanged = true;
     if (!failed.isEmpty()) {
         Notifier().ShowError(
             QStringLiteral("'%1' %2").arg(ControlText(failed), RepGenSetupText("IDS_NOTANUMBER")));

@@ -81,8 +81,6 @@ public:
     bool RecordSaved() const { return FRecordSaved; }
     bool UnitsChanged() const { return FUnitsChanged; }
     int RowCount() const { return FRowCount; }
-    // Any form-to-record since the dialog opened changed the comment rows.
-    bool CommentRowsChanged() const { return FCommentRowsChanged; }
 
 private:
     void Build();
@@ -104,7 +102,6 @@ private:
     int FRowCount;
     bool FChanged = false;
     bool FUnitsChanged = false;
-    bool FCommentRowsChanged = false;
     bool FRecordWritten = false;
     bool FRecordSaved = false;
     bool FLoading = false;

@@ -638,6 +638,85 @@ TEST_F(ReportWindowFixture, TheSetUpDialogMarksTheTestModifiedAndResizesTheGrid)
     EXPECT_EQ(State->Conditions.EndSpeed, 60.0);
 }
 
+// A row count or comment rows changed in the set-up lay the report out anew, which would clear
+// the results it holds: the user is asked first, as for a loaded test of another layout. "No"
+// clears them, "Yes" once they are saved; "Cancel", or nobody to answer, keeps them, with the
+// comment rows they were written under and a grid at least as long as the rows written.
+TEST_F(ReportWindowFixture, ASetUpOfAnotherLayoutAsksBeforeItClearsTheResults)
+{
+    LoadIntoReport();
+    TRepGen *window = OpenReport();
+    ASSERT_NE(window, nullptr);
+    AccelerationTest();
+    const TResultTable &t = window->Engine().Table;
+    const int rowCount = 1000;
+    const QString saved = Dir.filePath(QStringLiteral("kept.csv"));
+    const auto setUp = [window](int rows, int commentRows) {
+        window->SetupDialogHook = [rows, commentRows](TRepGenSetup &setup) {
+            setup.findChild<QLineEdit *>(QStringLiteral("RowCount_Edit"))
+                ->setText(QString::number(rows));
+            setup.SetControlText("commentsSize", QString::number(commentRows));
+            setup.Apply_ItemClick();
+        };
+        window->TestSetup_ItemClick();
+    };
+    struct TCase {
+        const char *Name;
+        int Rows, CommentRows;
+        QList<TAnswer> Answers;
+        QString SaveTo;
+        bool Cleared;
+    };
+    const TCase cases[] = {
+        {"more rows, No", rowCount + 500, 0, {TAnswer::No}, {}, true},
+        {"more rows, Cancel", rowCount + 500, 0, {TAnswer::Cancel}, {}, false},
+        {"more rows, Yes", rowCount + 500, 0, {TAnswer::Yes}, saved, true},
+        {"comment rows, No", rowCount, 2, {TAnswer::No}, {}, true},
+        {"comment rows, Cancel", rowCount, 2, {TAnswer::Cancel}, {}, false},
+        {"comment rows, nobody to answer", rowCount, 2, {}, {}, false},
+    };
+    State->ChooseResultFormat = [] { return 2; }; // CSV
+    State->ChooseResultFile = [&saved](TResultFormat) { return saved; };
+    for (const TCase &k : cases) {
+        {
+            // The report as the scan leaves it, under the first layout.
+            TRecordingNotifier quiet;
+            const TNotifierScope scope(quiet);
+            window->Reset();
+            setUp(rowCount, 0);
+            ASSERT_TRUE(quiet.Texts(TRecordingNotifier::TKind::Question).isEmpty())
+                << k.Name << ": an empty report changes without a question";
+            window->StartTest(0);
+            ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2 && !window->FileScanRunning(); }))
+                << k.Name;
+        }
+        const QStringList before = Rows();
+        QFile::remove(saved);
+        TRecordingNotifier notices;
+        notices.Answers = k.Answers;
+        const TNotifierScope scope(notices);
+        setUp(k.Rows, k.CommentRows);
+        const QStringList asked = notices.Texts(TRecordingNotifier::TKind::Question);
+        ASSERT_EQ(asked.size(), 1) << k.Name;
+        EXPECT_TRUE(asked[0].startsWith(
+            QLatin1String("The new row count or comment rows clear the results in the report.")))
+            << asked[0].toStdString();
+        if (k.Cleared) {
+            EXPECT_TRUE(Rows().isEmpty()) << k.Name;
+            EXPECT_EQ(State->Conditions.CommentRows, k.CommentRows) << k.Name;
+            EXPECT_EQ(t.RowCount(), k.Rows) << k.Name;
+            EXPECT_EQ(t.Row, k.CommentRows + 1) << k.Name << ": results start below the comments";
+        } else {
+            EXPECT_EQ(Rows(), before) << k.Name;
+            EXPECT_EQ(State->Conditions.CommentRows, 0) << k.Name;
+            EXPECT_GE(t.RowCount(), k.Rows) << k.Name;
+        }
+        EXPECT_EQ(QFile::exists(saved), !k.SaveTo.isEmpty()) << k.Name;
+    }
+    State->ChooseResultFormat = nullptr;
+    State->ChooseResultFile = nullptr;
+}
+
 TEST_F(ReportWindowFixture, TheSetUpDialogNamesTheChosenUnitsAndTheTimingLines)
 {
     TRepGen *window = OpenReport();
