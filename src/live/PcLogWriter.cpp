@@ -509,6 +509,13 @@ bool TPcLogWriter::FlushLines(QString *reason)
     if (ok) {
         FGoodSize += qint64(FPending.size());
         FPending.clear();
+        // A file removed while open, alone or with its folder, takes every write and loses it
+        // all at the close: its lines have not reached the disk any more than on a full one.
+        struct stat st;
+        if (::fstat(FFile->handle(), &st) == 0 && st.st_nlink == 0) {
+            *reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+            return false;
+        }
         return true;
     }
     // The file ends on the last line that got there whole; the part of a line after it goes.

@@ -4,11 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -287,6 +291,52 @@ TEST_F(PcLogWriterTest, UncreatableFolderStopsLogging)
     EXPECT_EQ(writer->LastError(), TPcLogError::CannotCreateFolder);
     EXPECT_FALSE(comms.LoggingOn);
     EXPECT_FALSE(comms.LogFileOpen);
+}
+
+// A log removed while it is written (a clean-up of old logs, a synced folder emptied) takes
+// every write and keeps nothing: logging stops at the next lines and says why, and a new file
+// goes where the folder was.
+TEST_F(PcLogWriterTest, ALogRemovedWhileLoggingStopsAndSaysSo)
+{
+    const struct {
+        const char *name;
+        std::function<bool(const QString &path)> remove;
+    } cases[] = {
+        {"the file", [](const QString &path) { return QFile::remove(path); }},
+        {"its day folder",
+         [](const QString &path) { return QDir(QFileInfo(path).path()).removeRecursively(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.MoveThreshold = 0;
+        writer = std::make_unique<TPcLogWriter>(comms, settings);
+        writer->Clock = [this] { return now; };
+        int failures = 0;
+        writer->Hooks.Failed = [&] { ++failures; };
+        writer->Start();
+        Feed(1, 5);
+        Feed(2, 5);
+        ASSERT_TRUE(writer->Flush());
+        const QString path = comms.LogFilePath;
+        ASSERT_TRUE(c.remove(path));
+
+        Feed(3, 5);
+        EXPECT_FALSE(writer->Flush());
+        EXPECT_EQ(writer->LastError(), TPcLogError::CannotWrite);
+        EXPECT_EQ(writer->ErrorDetail(), path);
+        EXPECT_EQ(writer->ErrorReason(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+        EXPECT_FALSE(comms.LoggingOn);
+        EXPECT_FALSE(comms.LogFileOpen);
+        EXPECT_EQ(failures, 1);
+        writer->Stop();
+        EXPECT_EQ(failures, 1) << "said once";
+
+        writer->Start();
+        Feed(4, 5);
+        writer->Stop();
+        EXPECT_TRUE(QFileInfo::exists(comms.LogFilePath));
+        EXPECT_EQ(LoggedTimes(comms.LogFilePath), std::vector<int>{400});
+    }
 }
 
 TEST_F(PcLogWriterTest, SparseCANMaskKeepsEveryColumnUnderItsName)
