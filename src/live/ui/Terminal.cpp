@@ -37,6 +37,10 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 Q_LOGGING_CATEGORY(lcTerminal, "live.terminal")
 
 namespace
@@ -141,10 +145,17 @@ QString TerminalListPath()
 namespace
 {
 // Flushed at once so that a log cut short by a crash, a kill or a power cut still holds
-// everything received before it.
-bool WriteLog(QFile &log, const QByteArray &bytes)
+// everything received before it. Empty when the bytes are in the file, else why not.
+QString WriteLog(QFile &log, const QByteArray &bytes)
 {
-    return log.write(bytes) == bytes.size() && log.flush();
+    if (log.write(bytes) != bytes.size() || !log.flush())
+        return log.errorString();
+    // A log removed while open, alone or with its folder, takes every write and loses it all at
+    // the close.
+    struct stat st;
+    if (::fstat(log.handle(), &st) == 0 && st.st_nlink == 0)
+        return QString::fromLocal8Bit(std::strerror(ENOENT));
+    return QString();
 }
 
 // Hex output has no line break of its own: in one paragraph every append would lay out all that
@@ -187,8 +198,8 @@ TTerminalSession::TShown TTerminalSession::Receive(QByteArrayView bytes)
         // The screen text holds one character per received byte (TerminalScreenText), so
         // Latin-1 gives the line's bytes back as they came; the log's own lines use the same.
         const QByteArray text = shown.Screen.toLatin1();
-        if (!WriteLog(*FLog, text))
-            FLogError = FLog->errorString();
+        if (const QString failed = WriteLog(*FLog, text); !failed.isEmpty())
+            FLogError = failed;
     }
     return shown;
 }
@@ -285,9 +296,14 @@ bool TTerminalSession::StartLog(const QString &path, const QString &startLabel, 
 {
     auto file = std::make_unique<QFile>(path);
     const QByteArray first = TerminalLogStart(startLabel, Clock()).toLatin1();
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate) || !WriteLog(*file, first)) {
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (error)
             *error = file->errorString();
+        return false;
+    }
+    if (const QString failed = WriteLog(*file, first); !failed.isEmpty()) {
+        if (error)
+            *error = failed;
         return false;
     }
     FLog = std::move(file);
@@ -300,8 +316,8 @@ bool TTerminalSession::StopLog(const QString &endLabel, QString *error)
     if (!FLog)
         return true;
     const QByteArray last = TerminalLogEnd(endLabel, Clock()).toLatin1();
-    if (!WriteLog(*FLog, last) && FLogError.isEmpty())
-        FLogError = FLog->errorString();
+    if (const QString failed = WriteLog(*FLog, last); !failed.isEmpty() && FLogError.isEmpty())
+        FLogError = failed;
     const bool ok = FLogError.isEmpty();
     if (!ok && error)
         *error = FLogError;

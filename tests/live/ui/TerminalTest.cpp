@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "../../link/LinkTestSupport.h"
@@ -401,6 +404,31 @@ TEST(TerminalLog, EachReceiveIsInTheFileAtOnce)
     EXPECT_TRUE(onDisk().contains("$GPGGA,123\r\nA")) << onDisk().constData();
     ASSERT_TRUE(session.StopLog(QStringLiteral("End Log"), &error)) << error.toStdString();
     EXPECT_TRUE(onDisk().contains("A\r\n" + QByteArray(38, '-') + "\r\nEnd Log "));
+}
+
+// A log removed while it is written, alone or with its folder, keeps nothing of what came
+// after: the stop says so instead of reporting a log that is not there.
+TEST(TerminalLog, ALogRemovedWhileLoggingIsAFailedLog)
+{
+    const struct {
+        const char *Name;
+        bool Folder;
+    } cases[] = {{"the file", false}, {"its folder", true}};
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/logs");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/terminal.txt");
+        TTerminalSession session;
+        QString error;
+        ASSERT_TRUE(session.StartLog(path, QStringLiteral("Start Log"), &error)) << c.Name;
+        session.Receive(QByteArray("$GPGGA\r"));
+        ASSERT_TRUE(c.Folder ? QDir(folder).removeRecursively() : QFile::remove(path)) << c.Name;
+        session.Receive(QByteArray("$GPRMC\r"));
+        EXPECT_FALSE(session.StopLog(QStringLiteral("End Log"), &error)) << c.Name;
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOENT))) << c.Name;
+        EXPECT_FALSE(session.Logging()) << c.Name;
+    }
 }
 
 // The log is a byte-for-byte record of the line: a byte of 0x80 or above is one byte in the
