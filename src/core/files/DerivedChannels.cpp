@@ -279,6 +279,9 @@ void DeriveFromSamples(TRunData &run, size_t count, double rate, const TVar_To_L
 {
     if (rate <= 0.0 || count == 0)
         return;
+    // The whole-run passes take the rate from the run: a run made without a load (the logger's
+    // RAM) still carries the rate of the run the slot held before, or none.
+    run.LogRate = rate;
     const double period = 1.0 / rate;
     const bool speedDerived = run.D[ChSpeed].size() >= count &&
                               run.F[ChLongAccFromSpeed].size() >= count &&

@@ -103,8 +103,8 @@ void ComputeCentreLineDeviation(TRunData &run, size_t count, const TDerivedSetti
 // Over the first `count` samples of a run whose speeds and headings are in place, at `rate`:
 // acceleration from speed, distance, Long G and Lat G from each sample, then the whole-run
 // passes `map` (the run's column map) says a load computes rather than reads. The speeds stay
-// as they are. For a tool that replaced the samples (a repair, the smoother) or a run made
-// without a load (the logger's RAM).
+// as they are; the run takes `rate` as its own. For a tool that replaced the samples (a
+// repair, the smoother) or a run made without a load (the logger's RAM).
 void DeriveFromSamples(TRunData &run, size_t count, double rate, const TVar_To_Load &map,
                        const TDerivedSettings &settings);
 

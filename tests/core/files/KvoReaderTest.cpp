@@ -1072,6 +1072,46 @@ TEST(DerivedChannels, PassesReportEvery512SamplesOrEveryTwoHundredthOfTheRun)
     }
 }
 
+// A run made without a load (the logger's RAM) comes to the derived channels still carrying
+// the rate of the run the slot held before, or none: its whole-run channels must be those a
+// load of the same samples gives. 20 Hz, 36 km/h on a steady turn of 10 deg/s, climbing 1 m/s.
+TEST(DerivedChannels, ARunMadeWithoutALoadIsWorkedOutAtTheRateItIsGiven)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < 100; ++i) {
+        char row[64];
+        std::snprintf(row, sizeof row, "9 1000%05.2f 36 %.2f 3.6", i * 0.05, i * 0.5);
+        rows.push_back(row);
+    }
+    const TReadResult loaded =
+        Read(MakeKvo({"satellites", "time", "velocity kmh", "heading", "vertical velocity kmh"},
+                     rows, "Log Rate (Hz) : 20"));
+    ASSERT_EQ(loaded.Status, TReadStatus::Ok);
+    ASSERT_EQ(loaded.LogRate, 20.0);
+    // By hand: 10 m/s turning at 10 deg/s goes round 57.30 m; 1 m/s for 2.5 s climbs 2.5 m.
+    EXPECT_NEAR(loaded.Run.Get(ChRadiusOfTurn, 50), 10.0 / (10.0 * M_PI / 180.0), 0.01);
+    EXPECT_NEAR(loaded.Run.Get(ChRelativeHeight, 50), 2.5, 1e-3);
+    ASSERT_NE(loaded.Run.Get(ChCentreLineDeviation, 50), 0.0);
+
+    const int derived[] = {ChRadiusOfTurn,    ChRelativeHeight, ChCentreLineDeviation,
+                           ChAbsoluteHeading, ChDistance,       ChLongAcc,
+                           ChLatAcc};
+    for (const double carried : {0.0, 10.0, 50.0}) {
+        SCOPED_TRACE(carried);
+        TRunData run = loaded.Run;
+        for (int id : derived) {
+            run.Clear(id);
+            run.Resize(id, 105);
+        }
+        run.LogRate = carried;
+        DeriveFromSamples(run, 100, 20.0, loaded.Scan.Header.Map, {});
+        for (int id : derived)
+            for (size_t k : {size_t{10}, size_t{50}, size_t{99}})
+                EXPECT_NEAR(run.Get(id, k), loaded.Run.Get(id, k), 1e-9)
+                    << "channel " << id << " at " << k;
+    }
+}
+
 TEST(KvoReader, TimesPastTheLastSampleOfTheDayAreBadLines)
 {
     // At 10 Hz a time above 236000 less one period (235999.9) is no time of the day.
