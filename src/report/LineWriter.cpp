@@ -655,6 +655,15 @@ void TReportEngine::WriteColumn(int column, bool &lineCounted)
         PutText(column, text);
         return;
     }
+    case 6:
+        // Compass readings do not subtract either: from 359° to 0° the car turned 1°, not -359°.
+        // A Delta column shows the turn made along the samples since the row above it, so a
+        // loop and a quarter between two rows reads 450.
+        if (col.Delta) {
+            ChannelCell(column, rrHeading, FHeadingTurnedAt[l], 1, false, lineCounted);
+            return;
+        }
+        break;
     case 7: { // height, kept in metres in the ring, its statistics too
         const bool feet = Env.Units && Env.Units->DistanceUnit == DistanceFeet;
         ChannelCell(column, rrHeight, Ring.At(rrHeight, l), 1, false, lineCounted,

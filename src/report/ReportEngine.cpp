@@ -590,6 +590,12 @@ void TReportEngine::IntegrateMotion(uint8_t index)
     Data.LatAccSum += Data.LatAccInstant;
     Ring.At(rrLatAcc, index) = Data.LatAccSum / n;
     Data.LatAccSum -= Ring.At(rrLatAcc, index);
+    // Samples passed over (no trigger, with lines only during it) make one step here.
+    const double heading = Ring.At(rrHeading, index);
+    if (FTurnFromHeading)
+        FHeadingTurned += std::remainder(heading - *FTurnFromHeading, 360.0);
+    FTurnFromHeading = heading;
+    FHeadingTurnedAt[index] = FHeadingTurned;
 }
 
 void TReportEngine::EvaluateMathsChannels(uint8_t index, bool again)

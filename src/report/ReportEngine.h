@@ -426,6 +426,13 @@ private:
     // The fed sample (`SamplesFed`) last taken into the distance, the smoothing and the maths
     // channels, and what the channels carried from the samples before it.
     int32_t FSampleTakenIn = -1;
+    // The heading turned, each processed sample's step the short way round, the heading the
+    // last step ended on, and the turn reached at each sample by ring index: what a heading
+    // column's Delta measures. Kept across runs, as a Delta column's base is: a run's first
+    // row shows the turn from the row above it, the previous run's last.
+    double FHeadingTurned = 0.0;
+    std::optional<double> FTurnFromHeading;
+    std::array<double, 256> FHeadingTurnedAt{};
     struct TMathsCarry {
         double PrevRaw = 0.0;
         bool HavePrevRaw = false;

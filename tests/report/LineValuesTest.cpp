@@ -719,6 +719,46 @@ TEST(UtcColumn, DeltaAcrossAMinuteIsOneSecond)
     }
 }
 
+// A heading's Delta is the turn made since the row above: through north a few degrees either
+// way, not most of a circle, and a loop and a quarter between two rows reads 450. The plain
+// column beside it keeps the compass reading.
+TEST(HeadingColumn, DeltaIsTheTurnMadeSinceTheRowAbove)
+{
+    const struct {
+        const char *Name;
+        double First; // heading of the first sample
+        double Step;  // turn per sample at 10 Hz, five samples between rows
+        const char *Delta;
+        const char *HeadingAtEnd;
+    } cases[] = {{"right through north", 359.0, 0.4, "2.0", "7.0"},
+                 {"left through north", 1.0, -0.4, "-2.0", "353.0"},
+                 {"a loop and a quarter", 0.0, 90.0, "450.0", "0.0"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        auto samples = SpeedRun(std::vector<double>(40, 36.0), 10);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i].Heading =
+                std::fmod(k.First + k.Step * static_cast<double>(i) + 3600.0, 360.0);
+        TReportRig rig;
+        rig.SetColumns({ColLabel, ColTime, 6, 6});
+        rig.Engine.Table.Columns[3].Delta = true;
+        TimedTests(rig.Conditions, 2);
+        rig.Conditions.ContinuousTesting = false;
+        rig.Conditions.LineTimeOn = true;
+        rig.Conditions.LineTimeStep = 0.5;
+        rig.Scan(samples, 10);
+        const std::string all = rig.Rows().join('\n').toStdString();
+        auto rows = RowsWith(rig, T("IDS_TIME_LINE"));
+        const auto ends = RowsWith(rig, T("IDS_TIME_END"));
+        ASSERT_EQ(ends.size(), 1u) << all;
+        rows.push_back(ends[0]);
+        ASSERT_EQ(rows.size(), 4u) << all;
+        for (int r : rows)
+            EXPECT_EQ(rig.Cell(r, 3).toStdString(), k.Delta) << all;
+        EXPECT_EQ(rig.Cell(ends[0], 2).toStdString(), k.HeadingAtEnd) << all;
+    }
+}
+
 // Two trigger-started stops, from 100 km/h at 8 m/s² (event time 0.03 s) and from 80 km/h at
 // 5 m/s² (0.05 s). A per-test value with Delta shows its change since the row above it in its
 // column, before the multiplier and offset: on the second stop's end row for the values written
