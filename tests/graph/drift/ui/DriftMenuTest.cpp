@@ -1085,8 +1085,13 @@ TEST_F(DriftUnderTest, ACutEndsTheDriftReplay)
     OpenGraph();
     LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
     TDriftTools &tools = Tools();
+    // The replay's clock stands still once its first sample is shown: a tick on a busy machine
+    // would otherwise move the cursor off the sample the cut is made at.
+    int64_t now = 1000;
+    tools.Clock = [&now] { return now; };
     Item("Replay_Item")->trigger();
     ASSERT_TRUE(tools.Replaying());
+    tools.ReplayTick();
     CursorTo(30);
     FNotices.Answers = {TAnswer::Yes};
     Key(Qt::Key_X, Qt::ShiftModifier);
