@@ -573,8 +573,9 @@ void TReportEngine::StartSpeedColumns(uint8_t index)
         default:
             break;
         }
-        if (sc.StartDistance < 0.0)
-            sc.StartDistance = 0.0;
+        // A start distance below the test's zero is kept: a trigger start's distance begins
+        // at the edge less the logger's delay, which can lie after the sample the column's
+        // time starts on, and a column measured from 0 then counted that stretch twice.
     }
 }
 

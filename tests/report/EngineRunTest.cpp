@@ -1592,6 +1592,53 @@ TEST(SpeedColumns, SpeedToDistanceFromTheCrossing)
     }
 }
 
+// A trigger start's distance begins at the trigger edge less the logger's delay, which lies
+// after the trigger's sample whenever the edge came less than the delay (25 ms here) before it:
+// at 50 and 100 Hz always. A trigger-to-distance column times from the trigger's sample and
+// must measure its distance from there too: 30 m at a steady 10 m/s is 3000 ms at any rate.
+TEST(SpeedColumns, TriggerToDistanceMeasuresFromWhereItsTimeStarts)
+{
+    const struct {
+        double Rate;
+        double EventTime; // seconds from the trigger edge to the end of its step
+        bool Feet;
+        const char *Expected;
+    } cases[] = {
+        {10, 0.02, false, "3000.00"},  // the edge 80 ms before its sample
+        {10, 0.09, false, "3000.00"},  // 10 ms before it
+        {20, 0.04, false, "3000.00"},  // 10 ms
+        {50, 0.005, false, "3000.00"}, // 15 ms
+        {100, 0.0, false, "3000.00"},  // a whole step
+        {100, 0.0, true, "914.40"},    // 30 ft
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << k.Rate << " Hz, event time " << k.EventTime << (k.Feet ? ", feet" : ""));
+        TUnitsOfMeasurement units;
+        units.SetDistanceUnit(k.Feet ? DistanceFeet : DistanceMetres);
+        TReportRig rig;
+        rig.Engine.Env.Units = &units;
+        rig.Engine.Env.LoggerFamily = 1;
+        rig.SetColumns({ColLabel, ColRun, 201, ColDistance});
+        rig.Engine.Table.Columns[2].Multiplier = 1000;
+        TTestConditions &c = rig.Conditions;
+        c.StartTriggerOn = true;
+        c.EndDistanceOn = true;
+        c.EndDistance = 100;
+        c.ContinuousTesting = false;
+        c.SpeedColumns[0] = {TSpeedColumn::TrigToDist, 0,    30,   -1, 0,
+                             QStringLiteral("0-30"),   true, false};
+        auto samples =
+            SpeedRun(std::vector<double>(static_cast<size_t>(20 * k.Rate), 36.0), k.Rate);
+        const auto press = static_cast<size_t>(k.Rate);
+        samples[press].Trigger = true;
+        samples[press].EventTime = k.EventTime;
+        rig.Scan(samples, k.Rate);
+        EXPECT_EQ(rig.Cell(rig.FirstResultRow(), 2), QString::fromLatin1(k.Expected))
+            << rig.Rows().join('\n').toStdString();
+    }
+}
+
 TEST(SpeedColumns, ZeroToHundredIntoTheTestsOwnRow)
 {
     for (bool hideEnd : {false, true}) {
