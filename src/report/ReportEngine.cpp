@@ -4,6 +4,7 @@
 #include "core/model/UnitsOfMeasurement.h"
 #include "core/numeric/CalcExpress.h"
 #include "core/numeric/MathsFunctions.h"
+#include "core/numeric/SampleSteps.h"
 #include "link/LiveValues.h"
 #include "report/Conditions.h"
 #include "report/ReportTexts.h"
@@ -24,6 +25,7 @@ constexpr double kGravity = 9.8065;
 constexpr double kEngineKmhPerKnot = 1.852;
 constexpr double kStandstillKmh = 0.27 * kEngineKmhPerKnot;
 constexpr double kFeet = 0.3048;
+constexpr size_t kHeadingVariable = 3; // the formulas' "D"
 
 } // namespace
 
@@ -318,6 +320,10 @@ void TReportEngine::StartTest()
         // ("ROC \"M1\""); the evaluator knows the store by its bare name.
         text.replace(QLatin1Char('"'), QLatin1Char(' '));
         FFormulaUsable[static_cast<size_t>(m)] = false;
+        FRateOfHeading[static_cast<size_t>(m)] =
+            def.RateOfChange &&
+            text.trimmed().compare(Env.FormulaIdentifiers.value(kHeadingVariable),
+                                   Qt::CaseInsensitive) == 0;
         if (text.isEmpty()) {
             FFormulas[static_cast<size_t>(m)].reset();
             continue;
@@ -608,7 +614,7 @@ void TReportEngine::EvaluateMathsChannels(uint8_t index, bool again)
     vars[0] = ring(rrStatus);
     vars[1] = ring(rrTime);
     vars[2] = ring(rrVelocity);
-    vars[3] = ring(rrHeading);
+    vars[kHeadingVariable] = ring(rrHeading);
     vars[4] = ring(rrHeight);
     vars[5] = ring(rrVertVelocity);
     vars[6] = ring(rrEventTime);
@@ -668,7 +674,11 @@ void TReportEngine::EvaluateMathsChannels(uint8_t index, bool again)
                 std::span<const long double>(vars.data(), varCount));
             double raw = std::isfinite(static_cast<double>(x)) ? static_cast<double>(x) : 0.0;
             if (def.RateOfChange) {
-                result = st.HavePrevRaw ? (raw - st.PrevRaw) * ReportLogRate : 0.0;
+                // A heading from 359 to 1 has turned 2 degrees, not -358.
+                const double step = FRateOfHeading[static_cast<size_t>(m)]
+                                        ? HeadingStep(st.PrevRaw, raw)
+                                        : raw - st.PrevRaw;
+                result = st.HavePrevRaw ? step * ReportLogRate : 0.0;
                 st.PrevRaw = raw;
                 st.HavePrevRaw = true;
             } else {

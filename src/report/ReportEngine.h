@@ -416,6 +416,8 @@ private:
 
     std::array<std::unique_ptr<TCalcExpress>, ReportMathsCount> FFormulas;
     std::array<bool, ReportMathsCount> FFormulaUsable{};
+    // A rate of change of the heading alone: its steps are taken the short way round north.
+    std::array<bool, ReportMathsCount> FRateOfHeading{};
     std::array<bool, ReportMathsCount> FFormulaErrorsTold{}; // once per run, not per resume
     std::array<bool, ReportMathsCount> FMathsColumnShown{};
     std::vector<std::vector<TRunTime>> FRunTimes;

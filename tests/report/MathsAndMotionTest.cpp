@@ -99,6 +99,28 @@ TEST(MathsChannels, SmoothingAccumulationRateOfChangeAndOrder)
     }
 }
 
+// A rate of change of the heading is a yaw rate: through north its plain difference read the
+// turn the long way round (359 to 1 at 10 Hz: -3580 degrees a second), and a start or line on
+// the maths channel fired on it.
+TEST(MathsChannels, ARateOfChangeOfTheHeadingTurnsTheShortWayRoundNorth)
+{
+    const double headings[] = {358, 359, 1, 3, 1, 359, 357};
+    const double steps[] = {0, 1, 2, 2, -2, -2, -2};
+    for (int rate : {10, 100}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        TReportRig rig;
+        rig.SetColumns({ColLabel, 17});
+        rig.Engine.Env.Maths[0] = {QStringLiteral("ROC D"), true, false, 0};
+        auto samples = SpeedRun(std::vector<double>(std::size(headings), 36.0), rate);
+        for (size_t i = 0; i < std::size(headings); ++i)
+            samples[i].Heading = headings[i];
+        rig.Scan(samples, rate);
+        const auto &h = rig.Engine.Maths[0].History;
+        for (size_t i = 0; i < std::size(headings); ++i)
+            EXPECT_NEAR(h[i], steps[i] * rate, 1e-9) << i;
+    }
+}
+
 // The trigonometric mode is chosen in the maths-channel window and kept in the data model; the
 // report computes its columns in that mode, as the graph does when it makes a channel.
 TEST(MathsChannels, TrigonometricModeOfTheDataModelRulesTheColumns)

@@ -127,6 +127,11 @@ void SmoothHeadings(const double *samples, long long count, int width, long long
     }
 }
 
+double HeadingStep(double from, double to)
+{
+    return std::remainder(to - from, 360.0);
+}
+
 double MeanHeading(const double *samples, long long count)
 {
     double sum = 0.0, carriedSum = 0.0, turns = 0.0;

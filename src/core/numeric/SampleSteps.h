@@ -17,6 +17,10 @@ void SmoothSamples(const double *samples, long long count, int width, long long 
 void SmoothHeadings(const double *samples, long long count, int width, long long first,
                     long long last, double *out);
 
+// The turn from heading `from` to heading `to`, in degrees, the short way round north: 2 from
+// 359 to 1, -2 from 1 to 359 (the plain difference read 358 the other way round).
+double HeadingStep(double from, double to);
+
 // The mean of the finite headings among `count` samples, the short way round north as above:
 // sum / n, in the order given, when no step goes through north; NaN when none is finite.
 double MeanHeading(const double *samples, long long count);

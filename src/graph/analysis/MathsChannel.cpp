@@ -3,6 +3,7 @@
 #include "core/files/KvoFormat.h"
 #include "core/numeric/CalcExpress.h"
 #include "core/numeric/MathsFunctions.h"
+#include "core/numeric/SampleSteps.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/SettingsSections.h"
 #include "link/LiveValues.h"
@@ -536,6 +537,10 @@ TMathsChannelGenerator::TMathsChannelGenerator(TGlobalVariables &model, TParsedF
     : FModel(model), FFormula(std::move(formula)), FAccumulative(accumulative),
       FEvaluator(evaluator)
 {
+    const TCodeSource source =
+        FFormula.Codes.empty() ? TCodeSource{} : SourceOf(FFormula.Codes.front());
+    FRateOfHeading =
+        FFormula.RateOfChange && source.Source == TSource::Channel && source.Id == ChHeading;
 }
 
 TMathsChannelGenerator::~TMathsChannelGenerator() = default;
@@ -737,7 +742,10 @@ void TMathsChannelGenerator::StepBlock(TPass &pass, int count)
         for (int j = 0; j < count; ++j) {
             const int i = from + j;
             const double value = double(x[size_t(j) * stride]);
-            const double rate = i == 0 ? 0.0 : (value - pass.Previous) * FRate;
+            // A heading from 359 to 1 has turned 2 degrees, not -358.
+            const double step =
+                FRateOfHeading ? HeadingStep(pass.Previous, value) : value - pass.Previous;
+            const double rate = i == 0 ? 0.0 : step * FRate;
             out[size_t(i)] = StoredSample(rate);
             pass.Previous = value;
         }

@@ -153,6 +153,7 @@ private:
     TParsedFormula FFormula;
     bool FAccumulative;
     TCalcExpress &FEvaluator;
+    bool FRateOfHeading = false; // a rate of change of the heading: its steps go round north
     int FChannel = 0;
     double FRate = 0.0;
     std::unique_ptr<TPass> FWorkingCopy;

@@ -305,6 +305,38 @@ TEST_F(MathsChannel, RateOfChangeIsPerSecondOfTheWorkingCopy)
     }
 }
 
+// "ROC D" is the yaw rate of a file without a yaw sensor. Through north the heading's plain
+// difference is the turn the long way round: 359 to 1 read -3580 degrees a second at 10 Hz.
+TEST_F(MathsChannel, ARateOfChangeOfTheHeadingTurnsTheShortWayRoundNorth)
+{
+    struct TCase {
+        double Rate;
+        std::vector<double> Heading;
+        std::vector<float> Expected;
+    } const cases[] = {
+        {10.0, {358, 359, 1, 3, 1, 359, 357}, {0, 10, 20, 20, -20, -20, -20}},
+        {100.0, {358, 359, 1, 3, 1, 359, 357}, {0, 100, 200, 200, -200, -200, -200}},
+        // Turning on past north, and a step of half a turn kept as it is.
+        {10.0, {350, 10, 30, 210, 30}, {0, 200, 200, 1800, -1800}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Rate << " Hz");
+        LoadSpeed(std::vector<double>(c.Heading.size(), 50.0));
+        for (int slot : {0, 1}) {
+            Model->StandardChannel.Heading.Values[size_t(slot)] = c.Heading;
+            Model->FileData.SetLogRate(slot, c.Rate);
+        }
+        const std::vector<float> values = Generate(QStringLiteral("ROC D"));
+        ASSERT_EQ(values.size(), c.Expected.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_FLOAT_EQ(values[i], c.Expected[i]) << i;
+    }
+    // Only the heading goes round: a speed through the same numbers steps as it reads.
+    LoadSpeed({358, 359, 1});
+    const std::vector<float> speed = Generate(QStringLiteral("ROC C"));
+    EXPECT_EQ(speed, (std::vector<float>{0, 10, -3580}));
+}
+
 // The report generator reads its file into the working copy alone, leaving the graph's main
 // run as it was: a channel worked out from the working copy is that other file's, in number and
 // values, and the main run must not be given it.
