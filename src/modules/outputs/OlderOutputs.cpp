@@ -1,5 +1,7 @@
 #include "modules/outputs/OlderOutputs.h"
 
+#include "modules/outputs/WholePart.h"
+
 #include "setup/OutputBlocks.h"
 
 #include "platform/NumberFormat.h"
@@ -67,7 +69,7 @@ OlderOutputs::EncodePulses(double pulsesPerMetre, uint32_t clock, bool wideCount
     // A rate this high leaves less than one count per period.
     if (encoding.Scale > U32Max)
         return std::nullopt;
-    encoding.Divisor = std::floor(k * encoding.Scale);
+    encoding.Divisor = SpeedOutputs::WholePart(k * encoding.Scale);
     const double lowest = LowestFrequency(clock, wideCounter) / perSecondAtOneKmh;
     encoding.MinSpeed = std::max(std::floor(lowest * 100.0) / 100.0, MovingThresholdKmh);
     encoding.MinSpeedRaw =
@@ -98,7 +100,7 @@ std::optional<OlderOutputs::TAnalogueEncoding> OlderOutputs::EncodeAnalogue(doub
     encoding.Divisor = std::floor(TwoTo32 / encoding.MaxSpeedRaw);
     const double fullScale = analogueAddress == FullScaleAnalogueAddress ? 65535.0 : 4095.0;
     const double countsPerKnot = fullScale / (encoding.MaxSpeedRaw / 100.0);
-    encoding.Scale = std::floor(encoding.Divisor / countsPerKnot * 100.0);
+    encoding.Scale = SpeedOutputs::WholePart(encoding.Divisor / countsPerKnot * 100.0);
     return encoding;
 }
 

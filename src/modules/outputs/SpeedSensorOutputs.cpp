@@ -1,5 +1,7 @@
 #include "modules/outputs/SpeedSensorOutputs.h"
 
+#include "modules/outputs/WholePart.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -9,13 +11,6 @@ namespace
 {
 constexpr double kMaxFieldValue = 4294967295.0;
 constexpr double SensorKmhPerKnot = 1.852;
-
-// Int() of the unit's arithmetic on products that are whole numbers in exact arithmetic
-// (K x scale): a last-bit error of the double must not take one off.
-double WholePart(double value)
-{
-    return std::floor(value + std::fabs(value) * 1e-12);
-}
 
 void PutU32(QByteArray &bytes, uint32_t value)
 {
@@ -166,7 +161,7 @@ std::optional<TPulseEncoding> EncodePulseRate(double pulsesPerMetre, uint32_t cl
     const double scale = std::floor(kMaxFieldValue / k);
     if (scale < 1.0 || scale > kMaxFieldValue)
         return std::nullopt;
-    const double divisor = WholePart(k * scale);
+    const double divisor = SpeedOutputs::WholePart(k * scale);
     if (divisor < 1.0 || divisor > kMaxFieldValue)
         return std::nullopt;
     return TPulseEncoding{uint32_t(divisor), uint32_t(scale)};

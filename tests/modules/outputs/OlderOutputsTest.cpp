@@ -42,6 +42,8 @@ TEST(OlderOutputs, PulseEncodingAtEachClockAndRate)
         {"1 at 14.7456 MHz", 1, Slow, false, 2, 2866544640.0, 405.0, 21868, 26542080},
         {"8000 at 40 MHz", 8000, Fast, true, 8837, 4294782000.0, 0.27, 15, 9000},
         {"25 at 14.7456 MHz", 25, Slow, false, 74, 4242486067.0, 16.2, 874, 1061683},
+        // K x scale is 4276800000 exactly, which the doubles give as 4276799999.9999995.
+        {"170 at 40 MHz", 170, Fast, true, 187, 4276800000.0, 0.27, 15, 423529},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -125,6 +127,8 @@ TEST(OlderOutputs, AnalogueEncodingAtEachAddress)
         {"200 at 144", 200, 144, 200, 10799, 397718, 65536},
         {"100 at 119", 100, 119, 100, 5400, 795364, 1048831},
         {"the smallest speed with a raw value", 0.00926, 144, 0.00926, 1, 4294967296.0, 65537},
+        // 925440 x 46.41 knots / 4095 x 100 is 1048832 exactly, a hair less in doubles.
+        {"85.95 at 119", 85.95, 119, 85.95, 4641, 925440, 1048832},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);

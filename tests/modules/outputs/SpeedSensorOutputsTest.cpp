@@ -50,6 +50,8 @@ TEST(SpeedSensorOutputs, PulseRatesEncodeIntoDivisorAndScaleAndReadBack)
         {40000000, 400, 23860, 4294800000u, 180000, 400.0},
         {40000000, 1000, 59652, 4294944000u, 72000, 1000.0},
         {40000000, 1, 59, 4248000000u, 72000000, 1.0},
+        // K x scale is 4294945778.998: a few thousandths short of a whole number is not it.
+        {40000000, 1457, 86913, 4294945778u, 49416, 1457.0179699},
         // The older clock does not divide evenly: the rate read back is the one the unit makes.
         {14745600, 400, 64726, 4294906675u, 66355, 400.0012056},
         // One tick per edge: the fastest rate the fields hold.
