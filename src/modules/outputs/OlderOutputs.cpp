@@ -79,7 +79,7 @@ OlderOutputs::EncodePulses(double pulsesPerMetre, uint32_t clock, bool wideCount
 
 double OlderOutputs::MaxFrequency(double pulsesPerMetre, double speedKmh)
 {
-    return std::floor(pulsesPerMetre / 3.6 * speedKmh * 1000.0) / 1000.0;
+    return SpeedOutputs::WholePart(pulsesPerMetre / 3.6 * speedKmh * 1000.0) / 1000.0;
 }
 
 bool OlderOutputs::FrequencyAllowed(double hz, bool wideCounter)

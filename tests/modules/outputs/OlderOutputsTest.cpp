@@ -271,6 +271,28 @@ TEST_F(OlderEditor, EntriesGoIntoTheModelAndRefusalsLeaveIt)
     EXPECT_TRUE(editor.CanApply());
 }
 
+// The frequency is cut to thousandths of a hertz, but one the rate and speed make whole is
+// that whole number: 3 /m at 60 km/h is 50 Hz, which the doubles give as 49999.99999999999
+// thousandths.
+TEST_F(OlderEditor, AWholeFrequencyIsShownWhole)
+{
+    const struct {
+        const char16_t *Pulses, *Speed;
+        const char *KHz;
+    } cases[] = {
+        {u"3", u"60", "0.05"},  {u"3", u"120", "0.1"},         {u"12", u"60", "0.2"},
+        {u"3", u"300", "0.25"}, {u"400", u"200", "22.222222"}, // not whole: cut
+    };
+    for (const auto &c : cases) {
+        TOlderOutputEditor editor(Tab, Fast);
+        ASSERT_TRUE(editor.SetPulsesPerMetre(c.Pulses));
+        ASSERT_TRUE(editor.SetMaxSpeed(c.Speed));
+        EXPECT_EQ(editor.Pulse().KHzText(false).toStdString(), c.KHz)
+            << QString::fromUtf16(c.Pulses).toStdString() << " /m at "
+            << QString::fromUtf16(c.Speed).toStdString();
+    }
+}
+
 TEST_F(OlderEditor, NarrowCounterRefusesAboveTwentyFiveKilohertz)
 {
     Tab.FFrequencyOutput1.FAddress = 107;
