@@ -161,6 +161,15 @@ double ClampedShare(double share)
     return std::isnan(share) ? 0 : std::clamp(share, 0.0, 100.0);
 }
 
+// The whole percent of the scale a level lies at. A level on a whole percent is that percent,
+// although the division lands a few last places below it (29 of 100 is 28.999999999999996):
+// its colour must start where the level is.
+double WholePercent(double level, double minimum, double span)
+{
+    const double share = (level - minimum) / span * 100;
+    return std::trunc(share + std::copysign(std::fabs(share) * 1e-12, share));
+}
+
 void ClampShares(TZones &z, double share1, double share2)
 {
     z.Share1 = int(ClampedShare(share1));
@@ -182,13 +191,13 @@ TZones MeterZones(const TDAXOLiveData &r, const TZones &current)
         z.Zone[0].Lit = r.LowColour;
         share2 = 0;
         if (span != 0)
-            share1 = std::trunc((r.LowValue - r.RangeMin) / span * 100);
+            share1 = WholePercent(r.LowValue, r.RangeMin, span);
     } else
         z.Zone[0].Lit = z.Zone[1].Lit;
     if (r.HighAlertOn) {
         z.Zone[2].Lit = r.HighColour;
         if (span != 0)
-            share2 = std::trunc((r.HighValue - r.RangeMin) / span * 100) - ClampedShare(share1);
+            share2 = WholePercent(r.HighValue, r.RangeMin, span) - ClampedShare(share1);
     } else
         z.Zone[2].Lit = z.Zone[1].Lit;
     ClampShares(z, share1, share2);

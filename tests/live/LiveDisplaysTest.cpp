@@ -128,6 +128,30 @@ TEST(LiveZones, MeterSharesFromRangeAndLevels)
     EXPECT_EQ(z.Share2, 0);
 }
 
+// A level on a whole percent of the meter's scale starts its colour there, although the
+// doubles give 29 of 100 as 28.999999999999996 percent; a level between percents is still cut.
+TEST(LiveZones, MeterLevelOnAWholePercentStartsItsZoneThere)
+{
+    TDAXOLiveData r;
+    r.LowAlertOn = r.HighAlertOn = 1;
+    const struct {
+        double Min, Max, Low, High;
+        int Share1, Share2;
+    } cases[] = {
+        {0, 100, 29, 57, 29, 28}, {0, 100, 58, 70, 58, 12},  {0, 1, 0.29, 0.57, 29, 28},
+        {0, 15, 3, 4, 20, 6},     {-50, 50, -21, 7, 29, 28},
+    };
+    for (const auto &c : cases) {
+        r.RangeMin = c.Min;
+        r.RangeMax = c.Max;
+        r.LowValue = c.Low;
+        r.HighValue = c.High;
+        const TZones z = MeterZones(r, TZones{});
+        EXPECT_EQ(z.Share1, c.Share1) << c.Low << " on " << c.Min << ".." << c.Max;
+        EXPECT_EQ(z.Share2, c.Share2) << c.High << " on " << c.Min << ".." << c.Max;
+    }
+}
+
 TEST(LiveZones, SatellitesBar)
 {
     TZones design;
