@@ -2,6 +2,7 @@
 
 #include "core/model/GlobalVariables.h"
 #include "link/LiveValues.h"
+#include "live/LiveWindowRecord.h"
 #include "seams/ReportSeams.h"
 
 #include <algorithm>
@@ -37,6 +38,36 @@ QString Two(int v)
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 } // namespace
+
+TUnitKind LiveChannelUnit(int code)
+{
+    switch (code) {
+    case 4:
+    case 7:
+    case 70:
+    case 71:
+    case 72:
+        return TUnitKind::Speed;
+    case 6:
+    case 102:
+    case 105:
+    case 106:
+        return TUnitKind::Distance;
+    default:
+        return TUnitKind::Unitless;
+    }
+}
+
+bool ConvertLiveRecordUnits(TDAXOLiveData &record, const TUnitsOfMeasurement &from,
+                            const TUnitsOfMeasurement &to)
+{
+    const TUnitKind kind = LiveChannelUnit(record.Channel);
+    if (ConvertHeldValue(kind, 1.0, from, to) == 1.0)
+        return false;
+    for (double *v : {&record.RangeMin, &record.RangeMax, &record.HighValue, &record.LowValue})
+        *v = ConvertHeldValue(kind, *v, from, to);
+    return true;
+}
 
 std::optional<double> LiveChannelValue(int code, const TComms &c, const TGlobalVariables &model,
                                        const TRepGenService *repGen)

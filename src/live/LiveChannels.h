@@ -4,6 +4,8 @@
 // status and calculated channels, 121..125 maths channels, 200..1000 report-generator result
 // columns (values only through the report generator's own message), 1001..1010 memory stores.
 // A code outside the table reads nothing, and a window showing it stays as it was.
+#include "core/model/ChannelCatalogue.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,6 +13,8 @@
 class TComms;
 class TGlobalVariables;
 class TRepGenService;
+class TUnitsOfMeasurement;
+struct TDAXOLiveData;
 
 inline constexpr int ChannelLostCode = 100; // also marks a CAN window whose channel went away
 inline bool IsResultColumnCode(int code)
@@ -33,6 +37,16 @@ inline double SmoothingPeriod(int code)
 // from the report generator while it is open and holds them, else from the data model.
 std::optional<double> LiveChannelValue(int code, const TComms &comms, const TGlobalVariables &model,
                                        const TRepGenService *repGen = nullptr);
+// Which unit setting the value of `code` is read in: the speed unit for the speeds (the
+// vertical velocity and the gate speeds among them), the distance unit for heights, distances,
+// the deviation and the radius; Unitless for everything the live values give unconverted.
+TUnitKind LiveChannelUnit(int code);
+// A window's range and alert levels were typed in the unit of the values it shows: brought from
+// the units `from` to `to`, so an alert set at 120 km/h still sounds at that speed in mph. False
+// when the window's channel follows neither unit change.
+bool ConvertLiveRecordUnits(TDAXOLiveData &record, const TUnitsOfMeasurement &from,
+                            const TUnitsOfMeasurement &to);
+
 // Name of memory store n (1..10), from the same place as its value.
 QString MemoryStoreName(int n, const TGlobalVariables *model, const TRepGenService *repGen);
 

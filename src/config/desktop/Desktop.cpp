@@ -2,6 +2,7 @@
 
 #include "config/ConfigFormat.h"
 #include "config/ConfigTexts.h"
+#include "live/LiveChannels.h"
 #include "live/LiveWindowRecord.h"
 
 #include <QDir>
@@ -238,6 +239,43 @@ std::optional<QStringList> SourceBlock(const QStringList &list, bool live)
     return std::nullopt;
 }
 
+QStringList ConvertDesktopUnits(const QStringList &fileLines, const TUnitsOfMeasurement &from,
+                                const TUnitsOfMeasurement &to)
+{
+    const int version = DesktopVersionOf(fileLines);
+    const int start = FindSectionStart(fileLines, DesktopHead);
+    if (start < 0 || version >= DesktopRefusedFrom)
+        return fileLines;
+    QStringList lines = fileLines.mid(0, start);
+    bool changed = false;
+    int i = start;
+    for (; i < fileLines.size() && !fileLines[i].isEmpty(); ++i) {
+        const QString &line = fileLines[i];
+        if (!line.trimmed().toLower().startsWith(QLatin1String("live data - {"))) {
+            lines << line;
+            continue;
+        }
+        // A window of a kind that opens nothing in either format is left out; a damaged line
+        // stays, and stops that source's load as it did before.
+        TLayoutLineResult read = ReadLayoutLine(line, version);
+        if (read.Record) {
+            changed = ConvertLiveRecordUnits(*read.Record, from, to) || changed;
+            lines << WriteLayoutLine(*read.Record);
+        } else if (!read.Error.isEmpty()) {
+            lines << line;
+        }
+    }
+    lines << fileLines.mid(i);
+    if (!changed)
+        return fileLines;
+    const std::optional<TConfigVersions> versions =
+        ParseConfigHeader(lines.first(), WrittenConfigVersions);
+    TConfigVersions written = versions ? *versions : WrittenConfigVersions;
+    written[DesktopVersionPosition - 1] = DesktopWrittenVersion;
+    lines.first() = ConfigHeaderLine(written);
+    return lines;
+}
+
 // ---- TDesktop ----
 
 TDesktop::TDesktop(TDesktopWindows &windows, QString defaultFolder)
@@ -436,6 +474,23 @@ bool TDesktop::PlaceMainFromDefault()
             return main == TMainRecord::Placed;
     }
     return false;
+}
+
+void TDesktop::ConvertDefaultUnits(const TUnitsOfMeasurement &from, const TUnitsOfMeasurement &to)
+{
+    for (bool live : {true, false}) {
+        const std::optional<QStringList> lines = ReadFile(DefaultFile(live));
+        if (!lines || lines->isEmpty())
+            continue;
+        const QStringList converted = ConvertDesktopUnits(*lines, from, to);
+        if (converted == *lines)
+            continue;
+        // A copy read to place the main window would bring the old numbers back.
+        FPlacedFrom.reset();
+        QString error;
+        if (!WriteConfigLines(DefaultFile(live), converted, &error))
+            qCWarning(lcDesktop) << "default desktop not taken to the new units:" << error;
+    }
 }
 
 void TDesktop::LoadFromFile(const QString &fileName)

@@ -20,6 +20,8 @@
 #include <functional>
 #include <optional>
 
+class TUnitsOfMeasurement;
+
 // The windows a desktop places besides the main window and the live windows.
 enum class TDesktopWindow {
     RepGen,
@@ -106,6 +108,12 @@ std::optional<QStringList> DesktopList(const QStringList &fileLines);
 // other source; nothing when the list has no block of that source.
 std::optional<QStringList> SourceBlock(const QStringList &list, bool live);
 
+// The file's live windows with their ranges and alert levels brought from the units `from` to
+// `to`; the lines as they were when no value changes. Converted lines are written in this
+// program's format, and so are the file's other live windows when it was of an older one.
+QStringList ConvertDesktopUnits(const QStringList &fileLines, const TUnitsOfMeasurement &from,
+                                const TUnitsOfMeasurement &to);
+
 class TDesktop
 {
 public:
@@ -136,6 +144,8 @@ public:
     bool PlaceMainFromDefault();
     // Applies the desktop of a test file, keeping the report generator open.
     void LoadFromFile(const QString &fileName);
+    // Both default files after a change of units: their live windows keep reading as typed.
+    void ConvertDefaultUnits(const TUnitsOfMeasurement &from, const TUnitsOfMeasurement &to);
 
 private:
     bool ApplyBlock(const QStringList &block, int version, QString &message, bool &placedRepGen);

@@ -33,6 +33,9 @@ TDAXODataMenu::TDAXODataMenu(TServices &services, TShell *shell, QObject *parent
     connect(&hub, &TMessageHub::NoComms, this, &TDAXODataMenu::SendNoComms);
     connect(&hub, &TMessageHub::ChannelsChanged, this, &TDAXODataMenu::SendChannelsChanged);
     connect(&hub, &TMessageHub::RepColumnMoved, this, &TDAXODataMenu::SendRepColumnMoved);
+    if (GlobalVariables)
+        FUnits = GlobalVariables->UnitsOfMeasurement;
+    connect(&hub, &TMessageHub::UnitsChanged, this, &TDAXODataMenu::UnitsChanged);
     connect(&hub, &TMessageHub::LanguageChanged, this,
             [this] { ForEachWindow([](TLiveWindow &w) { w.Retranslate(); }); });
     // The gate test of lap timing refreshes the hidden live windows at each crossing.
@@ -505,6 +508,18 @@ bool TDAXODataMenu::OpenLevelAlerts(TLiveWindow *window, bool compact)
     const bool stored = result == QDialog::Accepted && record && dialog->Store(*record);
     delete dialog.data();
     return stored;
+}
+
+void TDAXODataMenu::UnitsChanged()
+{
+    if (!GlobalVariables)
+        return;
+    const TUnitsOfMeasurement before = FUnits;
+    FUnits = GlobalVariables->UnitsOfMeasurement;
+    for (int i = 0; i < LiveWindows.size(); ++i)
+        if (ConvertLiveRecordUnits(LiveWindows[i], before, FUnits))
+            if (TLiveWindow *w = Window(i))
+                w->UnitsChanged();
 }
 
 void TDAXODataMenu::RequestDistanceReset()

@@ -8,6 +8,7 @@
 //
 // Windows find their record by their own pointer (the record's Handle); a window's destruction
 // removes its record.
+#include "core/model/UnitsOfMeasurement.h"
 #include "live/LiveRegistryLogic.h"
 #include "live/LiveWindowRecord.h"
 #include "seams/LiveSeams.h"
@@ -105,6 +106,8 @@ public:
     void SendNoComms();
     void SendChannelsChanged();
     void SendRepColumnMoved(qintptr wParam, qintptr lParam);
+    // The ranges and alert levels typed in the old speed or distance unit, in the new one.
+    void UnitsChanged();
 
 private:
     TLiveWindow *NewWindowOfType(uint8_t type);
@@ -114,6 +117,7 @@ private:
     TServices &FServices;
     TShell *FShell;
     bool FClosingAll = false;
+    TUnitsOfMeasurement FUnits;
 };
 
 // Creates the registry and puts it in services.Live; the shell's main window owns it.

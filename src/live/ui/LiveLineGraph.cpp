@@ -374,6 +374,17 @@ bool TLiveLineGraph::SetMaxSamplesText(const QString &text)
     return true;
 }
 
+void TLiveLineGraph::UnitsChanged()
+{
+    // The traces so far are in the old unit: they start again under the fixed range taken over.
+    if (const TDAXOLiveData *r = Record(); r && !FTraces.AutoRange) {
+        FTraces.YMin = r->RangeMin;
+        FTraces.YMax = r->RangeMax;
+    }
+    ClearTraces();
+    TLiveWindow::UnitsChanged();
+}
+
 void TLiveLineGraph::SetAutoRange(bool on)
 {
     FTraces.AutoRange = on;

@@ -106,6 +106,11 @@ void TLiveWindow::LoadAlertSettings()
         Behaviour.LoadAlertSettings(*r);
 }
 
+void TLiveWindow::UnitsChanged()
+{
+    LoadAlertSettings();
+}
+
 // ---- Values ------------------------------------------------------------------------------
 
 bool TLiveWindow::GateClosed() const

@@ -61,6 +61,9 @@ public:
     virtual void ApplyRecord(const TDAXOLiveData &record, bool fromStored);
     // When shown and after the set-up dialog: the alert copy (meter and bar also their zones).
     virtual void LoadAlertSettings();
+    // The record's range and levels were brought to other units (the registry did): the window
+    // takes them, and drops what it drew in the old unit.
+    virtual void UnitsChanged();
 
     // ---- What the registry forwards ----
     virtual void NewSample();

@@ -315,6 +315,93 @@ TEST_F(DesktopTest, AnOlderFilesOtherSourceStillLoadsFromItsDefaultDesktop)
     }
 }
 
+// A window's range and alert levels are typed in the unit its values are shown in. Both default
+// desktops (the logger's while the user is on files, and the other way round) must still mean
+// the same speeds and heights after the unit changes, also when a file is of an older format.
+TEST_F(DesktopTest, LiveWindowsInTheDefaultDesktopsKeepTheirMeaningAcrossAUnitChange)
+{
+    TUnitsOfMeasurement kmhMetres, mphFeet, knotsMetres;
+    mphFeet.SetSpeedUnit(SpeedMph);
+    mphFeet.SetDistanceUnit(DistanceFeet);
+    knotsMetres.SetSpeedUnit(SpeedKnots);
+    auto window = [](uint8_t type, int channel, double min, double max, double low, double high) {
+        TDAXOLiveData r = LiveRecord(type, QStringLiteral("w%1").arg(channel), channel);
+        r.RangeMin = min;
+        r.RangeMax = max;
+        r.LowAlertOn = 1;
+        r.LowValue = low;
+        r.HighValue = high;
+        r.BeepFlags = 0;
+        return r;
+    };
+    struct TCase {
+        const char *Name;
+        TUnitsOfMeasurement To;
+        TDAXOLiveData Window;
+        double Min, Max, Low, High; // by hand, in the new units
+    } const cases[] = {
+        {"speed in mph", mphFeet, window(DisplayMeter, 4, 0, 200, 30, 120), 0, 124.274238,
+         18.641136, 74.564543},
+        {"speed in knots", knotsMetres, window(DisplayLevelBar, 4, 0, 185.2, 37.04, 92.6), 0, 100,
+         20, 50},
+        {"vertical velocity in mph", mphFeet,
+         window(DisplayNumerical, 7, -16.09344, 16.09344, 0, 8.04672), -10, 10, 0, 5},
+        {"height in feet", mphFeet, window(DisplayLineGraph, 6, 0, 304.8, 30.48, 152.4), 0, 1000,
+         100, 500},
+        {"distance in feet", mphFeet, window(DisplayNumerical, 102, 0, 3048, 0, 1524), 0, 10000, 0,
+         5000},
+        {"heading, no unit", mphFeet, window(DisplayCompass, 5, 0, 360, 90, 270), 0, 360, 90, 270},
+        {"height with knots and metres", knotsMetres, window(DisplayMeter, 6, 0, 500, 10, 400), 0,
+         500, 10, 400},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int version : {DesktopWrittenVersion, 3}) {
+            SCOPED_TRACE(version);
+            QDir(Folder()).removeRecursively();
+            TFakeWindows windows;
+            TDesktop desktop(windows, Folder());
+            QString error;
+            for (bool live : {true, false}) {
+                windows.Live = live;
+                windows.LiveWindows = {c.Window};
+                ASSERT_TRUE(desktop.SaveDefault(error));
+            }
+            if (version == 3) {
+                // The logger's desktop as an older file left it: no beep flags.
+                QString line = WriteLayoutLine(c.Window);
+                ASSERT_TRUE(line.endsWith(QLatin1String(" 0 0 0}")));
+                line.chop(7);
+                line += QLatin1Char('}');
+                ASSERT_TRUE(WriteConfigLines(
+                    desktop.DefaultFile(true),
+                    DefaultDesktopFileLines(
+                        {QStringLiteral("DAXO Source"), QStringLiteral("Main - {1 2 300}"), line},
+                        3)));
+            }
+            desktop.ConvertDefaultUnits(kmhMetres, c.To);
+            for (bool live : {true, false}) {
+                SCOPED_TRACE(live ? "logger" : "files");
+                windows.Live = live;
+                windows.LiveWindows.clear();
+                desktop.LoadDefault();
+                ASSERT_EQ(windows.LiveWindows.size(), 1);
+                const TDAXOLiveData &got = windows.LiveWindows[0];
+                EXPECT_NEAR(got.RangeMin, c.Min, 1e-5);
+                EXPECT_NEAR(got.RangeMax, c.Max, 1e-5);
+                EXPECT_NEAR(got.LowValue, c.Low, 1e-5);
+                EXPECT_NEAR(got.HighValue, c.High, 1e-5);
+                TDAXOLiveData rest = got;
+                rest.RangeMin = c.Window.RangeMin;
+                rest.RangeMax = c.Window.RangeMax;
+                rest.LowValue = c.Window.LowValue;
+                rest.HighValue = c.Window.HighValue;
+                EXPECT_TRUE(rest.SameSettings(c.Window));
+            }
+        }
+    }
+}
+
 TEST_F(DesktopTest, AFileWithoutTheOtherSourceLeavesItsDefaultDesktopAlone)
 {
     Windows.Live = true;

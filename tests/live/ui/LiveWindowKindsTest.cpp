@@ -571,4 +571,58 @@ TEST_F(LiveWindowsTest, ChartEditorFixesTheRangeOfAGraphWithoutAutoScaling)
     EXPECT_EQ(g->Chart()->yAxis->range().lower, 5) << "no automatic scaling moves it";
 }
 
+// A window's range and alert levels were typed in the unit its values are shown in: after km/h
+// and metres become mph and feet, each open window still means the same speeds and heights,
+// and a graph's traces drawn in the old unit start again under its range.
+TEST_F(LiveWindowsTest, AUnitChangeKeepsWhatEachOpenWindowsRangeAndAlertsMean)
+{
+    TUnitsOfMeasurement &units = GlobalVariables->UnitsOfMeasurement;
+    units.SetSpeedUnit(SpeedKmh);
+    units.SetDistanceUnit(DistanceMetres);
+    TMessageHub::Instance().Send(WM_UNITSCHANGED);
+
+    TDAXOLiveData speed = Record(DisplayMeter, 4);
+    speed.RangeMax = 200;
+    speed.HighAlertOn = 1;
+    speed.HighValue = 120;
+    speed.BeepFlags = BeepAbove;
+    auto *meter = Open<TLiveMeter>(speed);
+    TDAXOLiveData height = Record(DisplayLineGraph, 6);
+    height.AutoRange = 0;
+    height.RangeMax = 304.8;
+    height.HighValue = 30.48;
+    auto *graph = Open<TLiveLineGraph>(height);
+    TDAXOLiveData heading = Record(DisplayNumerical, 5);
+    heading.RangeMax = 360;
+    heading.HighValue = 270;
+    ASSERT_TRUE(meter && graph && Registry->CreateFromRecord(heading));
+    Values.Height = 100;
+    Sample();
+    ASSERT_FALSE(graph->Traces().Points(0).empty());
+
+    units.SetSpeedUnit(SpeedMph);
+    units.SetDistanceUnit(DistanceFeet);
+    TMessageHub::Instance().Send(WM_UNITSCHANGED);
+    const struct {
+        double Max, High; // by hand, in mph and feet
+    } want[] = {{124.274238, 74.564543}, {1000, 100}, {360, 270}};
+    ASSERT_EQ(Registry->LiveWindows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(Registry->LiveWindows[i].RangeMin, 0, 1e-9);
+        EXPECT_NEAR(Registry->LiveWindows[i].RangeMax, want[i].Max, 1e-5);
+        EXPECT_NEAR(Registry->LiveWindows[i].HighValue, want[i].High, 1e-5);
+    }
+    EXPECT_NEAR(meter->Meter()->Maximum(), 124.274238, 1e-5);
+    EXPECT_TRUE(graph->Traces().Points(0).empty()) << "the traces start again";
+
+    // 80 mph is above the 120 km/h the alert was set at.
+    Values.Velocity = 80;
+    Values.Height = 500;
+    const int beeps = Alerts.Beeps;
+    Sample();
+    EXPECT_GT(Alerts.Beeps, beeps);
+    EXPECT_NEAR(graph->Chart()->yAxis->range().upper, 1000, 1e-5);
+}
+
 } // namespace

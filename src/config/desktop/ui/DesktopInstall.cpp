@@ -3,6 +3,7 @@
 #include "config/ConfigTexts.h"
 #include "config/desktop/Desktop.h"
 #include "core/model/GlobalVariables.h"
+#include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/StartupWork.h"
 #include "platform/widgets/ScreenPlacement.h"
@@ -238,6 +239,10 @@ public:
         : QObject(shell.MainWidget()), FServices(services), FWindows(services, shell),
           FDesktop(FWindows, DefaultSettingsFolder())
     {
+        if (GlobalVariables)
+            FUnits = GlobalVariables->UnitsOfMeasurement;
+        connect(&TMessageHub::Instance(), &TMessageHub::UnitsChanged, this,
+                [this] { UnitsChanged(); });
     }
     ~TDesktopSubsystem() override
     {
@@ -298,9 +303,22 @@ public:
     void LoadDesktopFromFile(const QString &fileName) override { FDesktop.LoadFromFile(fileName); }
 
 private:
+    // The open live windows take the new units themselves; the default files hold those of the
+    // other source, and this source's as last saved.
+    void UnitsChanged()
+    {
+        if (!GlobalVariables)
+            return;
+        const TUnitsOfMeasurement before = FUnits;
+        FUnits = GlobalVariables->UnitsOfMeasurement;
+        if (before.SpeedUnit != FUnits.SpeedUnit || before.DistanceUnit != FUnits.DistanceUnit)
+            FDesktop.ConvertDefaultUnits(before, FUnits);
+    }
+
     TServices &FServices;
     TProgramWindows FWindows;
     TDesktop FDesktop;
+    TUnitsOfMeasurement FUnits;
     bool FLoadHeld = false;
 };
 } // namespace
