@@ -191,6 +191,7 @@ void TModuleRelay::StoreAnswer(THalvernModule &module, int block, uint8_t kind, 
     if (kind == ModuleKinds::Config) {
         for (int i = 1; i <= 8; ++i)
             module.SetConfigByte(i, uint8_t(a[i - 1]));
+        module.FConfigKnown = 1;
         return;
     }
     if (block < 1 || block > int(module.FChannels.size()))

@@ -227,6 +227,8 @@ void TModuleScan::ReadModulesFound()
         module.FBuild = uint16_t(module.GetInfoByte(3) * 256 + module.GetInfoByte(4));
         module.FUnsupported = 0;
         module.FPresent = 0;
+        // The slot may now hold another module: its configuration is read again.
+        module.FConfigKnown = 0;
 
         const uint8_t type = module.FModuleType;
         const QString serialText = QString::number(module.FSerial);

@@ -246,6 +246,9 @@ public:
     uint32_t FSerial = 0; // also the module's CAN base identifier
     std::array<uint8_t, 7> FInfoBytes{};
     std::array<uint8_t, 8> FConfigBytes{};
+    // 1 once the configuration bytes came from the module (read, or written and echoed): until
+    // then they are zeros, not the module's.
+    uint8_t FConfigKnown = 0;
     double FRevision = 0.0;
     uint16_t FBuild = 0;
     uint8_t FPresent = 0; // answered in the last bus scan

@@ -204,6 +204,9 @@ std::optional<TSimBlock> TSimSetupSide::ModuleAnswer(uint32_t identifier, int le
         module->Writes.append({{block, kind}, taken});
         return taken;
     }
+    if (std::find(module->SilentReads.begin(), module->SilentReads.end(), std::pair{block, kind}) !=
+        module->SilentReads.end())
+        return std::nullopt;
     const auto it = module->Blocks.find({block, kind});
     return it == module->Blocks.end() ? TSimBlock{} : it->second;
 }

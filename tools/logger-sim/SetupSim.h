@@ -43,6 +43,8 @@ struct TSimModule {
     // Writes of these (block, kind without the write flag) are not taken: the module echoes
     // other bytes than it was sent and keeps the block as it was.
     std::vector<std::pair<int, int>> RefusedWrites;
+    // Reads of these (block, kind) get no module answer.
+    std::vector<std::pair<int, int>> SilentReads;
     // Modules with outputs of their own (types 36, 41, 58) keep them in a memory reached one
     // byte per kind-7 message that starts with the module's first five configuration bytes:
     // then the address, high byte first, and the byte (kind 0x27 writes it, kind 7 reads it).

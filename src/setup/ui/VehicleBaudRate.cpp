@@ -66,6 +66,20 @@ TVehicleBaudRate::TVehicleBaudRate(TLoggerSetup &setup, int slot, QWidget *paren
     ShowChoice();
 }
 
+bool TVehicleBaudRate::ConfigKnown()
+{
+    THalvernModule *module = FSetup.Info.Module(FSlot);
+    if (!module)
+        return false;
+    if (module->FConfigKnown)
+        return true;
+    // The scan did not get the module's configuration. The bytes beside the bit rate are the
+    // module's own and go back with every rate, so they are asked for now; without them the
+    // rate shown would be made up and a write would clear them.
+    TModuleData8 config{};
+    return FSetup.Relay().SendModuleMessage(FSlot, 1, ModuleKinds::Config, 0, config, 2);
+}
+
 int TVehicleBaudRate::Choice() const
 {
     return FGroup->checkedId();
@@ -74,7 +88,7 @@ int TVehicleBaudRate::Choice() const
 void TVehicleBaudRate::ShowChoice()
 {
     const THalvernModule *module = FSetup.Info.Module(FSlot);
-    if (!module)
+    if (!module || !ConfigKnown())
         return;
     const uint8_t btr0 = module->GetConfigByte(1), btr1 = module->GetConfigByte(2);
     int choice = 4;
@@ -90,7 +104,7 @@ void TVehicleBaudRate::ShowChoice()
 void TVehicleBaudRate::Choose(int index)
 {
     THalvernModule *module = FSetup.Info.Module(FSlot);
-    if (!module || index < 0 || index > 4)
+    if (!module || index < 0 || index > 4 || !ConfigKnown())
         return;
     uint8_t btr0 = module->GetConfigByte(1), btr1 = module->GetConfigByte(2);
     if (index < 4) {

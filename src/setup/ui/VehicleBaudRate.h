@@ -31,6 +31,7 @@ public:
 
 private:
     void ShowChoice();
+    bool ConfigKnown();
 
     TLoggerSetup &FSetup;
     int FSlot;

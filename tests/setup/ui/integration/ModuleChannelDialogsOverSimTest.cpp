@@ -708,6 +708,39 @@ TEST_F(ModuleDialogTest, VehicleBusRateTheModuleRefusesKeepsTheDialogOpen)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+// The bytes beside the bit rate are the module's own: when the scan did not get them, the
+// dialog asks the module, and writes nothing while it cannot.
+TEST_F(ModuleDialogTest, VehicleBusRateOfAnUnreadModuleKeepsItsOtherConfigurationBytes)
+{
+    const QByteArray held = QByteArray::fromHex("8132051122334455");
+    for (int i = 0; i < 8; ++i)
+        SimModule(3001).Blocks[{1, 7}][size_t(i)] = uint8_t(held[i]);
+    SimModule(3001).SilentReads = {{1, 7}};
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(3001);
+    ASSERT_GT(slot, 0);
+    {
+        TVehicleBaudRate dialog(*Setup, slot);
+        dialog.show();
+        EXPECT_EQ(dialog.Choice(), -1) << "no rate is the module's";
+        EXPECT_EQ(dialog.findChildren<QRadioButton *>().last()->text(), QStringLiteral("Other"));
+        dialog.Choose(2);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(LastWrite(3001, 1, 7).isEmpty());
+
+    SimModule(3001).SilentReads.clear();
+    {
+        TVehicleBaudRate dialog(*Setup, slot);
+        EXPECT_EQ(dialog.Choice(), 1);
+        dialog.Choose(2);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(LastWrite(3001, 1, 7).toHex(), QByteArray::fromHex("8332051122334455").toHex());
+}
+
 namespace
 {
 // A unit type whose type-43 modules have channels, beside a module that answers with its own
