@@ -298,6 +298,20 @@ bool TModuleRelay::WriteModuleChannel(const QString &name, const QString &units,
     return true;
 }
 
+bool TModuleRelay::ReadModuleChannel(int slot, int block)
+{
+    THalvernModule *module = FInfo.Module(slot);
+    if (!module || block < 1 || block > int(module->FChannels.size()))
+        return false;
+    for (uint8_t kind = ModuleKinds::ScaleOffset; kind <= ModuleKinds::ParamLong; ++kind) {
+        TModuleData8 data{};
+        if (!SendModuleMessage(slot, block, kind, 0, data, 2))
+            return false;
+    }
+    module->FChannels[size_t(block - 1)].FNamesKnown = 1;
+    return true;
+}
+
 bool TModuleRelay::SaveModuleEEPROM(int slot)
 {
     THalvernModule *module = FInfo.Module(slot);

@@ -75,6 +75,9 @@ public:
     bool ColdStartModule(int slot);
     // Makes one module store its settings in its non-volatile memory; false after the message.
     bool SaveModuleEEPROM(int slot);
+    // Reads parameter kinds 1 to 6 of a channel block, stopping at the first failure; the
+    // channel's names count as known only when every kind answered.
+    bool ReadModuleChannel(int slot, int block);
 
     // The live value of the selected channel: arming points the relay at its channel pair
     // (and stores the identifier in the selected channel); a poll reads it (0 on any failure).

@@ -279,13 +279,7 @@ void TModuleScan::BuildModuleTab(int slot)
         Step(SetupText("IDS_MODULE") + QStringLiteral(" - ") + QString::number(module.FSerial) +
              QLatin1Char(' ') + SetupText("IDS_CHANNEL") + QLatin1Char(' ') +
              QString::number(j + 1));
-        for (uint8_t kind = ModuleKinds::ScaleOffset; kind <= ModuleKinds::ParamLong && ok;
-             ++kind) {
-            TModuleData8 data{};
-            ok = FRelay.SendModuleMessage(slot, j + 1, kind, 0, data, 2);
-        }
-        if (ok)
-            module.FChannels[size_t(j)].FNamesKnown = 1;
+        ok = FRelay.ReadModuleChannel(slot, j + 1);
     }
     BuildGrid(slot);
     if (!ok || Aborted())

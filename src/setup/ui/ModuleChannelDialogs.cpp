@@ -90,6 +90,12 @@ bool OpenModuleChannelSetup(QWidget *parent, TLoggerSetup &setup, int slot, int 
     // have no set-up of their own, and the counter dialog would overwrite their parameters.
     if (module->FModuleType == 32 && channel > 3)
         return false;
+    // A channel the scan could not read holds zeros where the module keeps its parameter words
+    // and flags (its logged flag among them), and every dialog's Apply sends those back: it is
+    // read now, or not set up.
+    if (!module->FChannels[size_t(channel)].FNamesKnown &&
+        !setup.Relay().ReadModuleChannel(slot, channel + 1))
+        return false;
     setup.Info.FSelectedChannel.SetModuleSlot(uint8_t(slot));
     setup.Info.FSelectedChannel.SetChannelIndex(uint8_t(channel));
     setup.Relay().ArmChannelPoll();

@@ -194,6 +194,46 @@ TEST_F(ModuleDialogTest, ApplyingANameChangeKeepsScaleAndOffsetBits)
     }
 }
 
+// The name read of channel 2 goes unanswered, so the scan leaves channel 2 read in part and
+// channel 3 not at all. Their dialogs would send zeros back over the module's parameter words
+// and flags: each is read when it is opened, and not opened while the module stays silent.
+TEST_F(ModuleDialogTest, AChannelTheScanCouldNotReadIsReadBeforeItsDialogOpens)
+{
+    SimModule(2001).SilentReads = {{2, 3}};
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const int slot = SlotOf(2001);
+    ASSERT_GT(slot, 0);
+    auto held = [this](int block, int kind) {
+        const TSimBlock &b = SimModule(2001).Blocks[{block, kind}];
+        return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
+    };
+    bool shown = false;
+    EXPECT_FALSE(OpenModuleChannelSetup(window, *Setup, slot, 1, [&](QDialog &) { shown = true; }));
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(SimModule(2001).Writes.isEmpty());
+
+    SimModule(2001).SilentReads.clear();
+    for (const int block : {2, 3}) {
+        const QByteArray params = held(block, 2), tail = held(block, 5);
+        const QString name = QString::fromLatin1(held(block, 3).constData()).trimmed();
+        EXPECT_TRUE(OpenModuleChannelSetup(window, *Setup, slot, block - 1, [&](QDialog &dialog) {
+            dialog.show();
+            THalvernChannelFrame *frame = qobject_cast<TQIN03Setup *>(&dialog)->Frame();
+            frame->StopTimer();
+            EXPECT_EQ(frame->NameEdit()->text(), name) << block;
+            EXPECT_EQ(frame->ScaleEdit()->text(), QStringLiteral("1")) << block;
+            Type(frame->NameEdit(), QStringLiteral("Wheel"));
+            frame->ApplyButton()->click();
+            frame->Tick();
+            dialog.hide();
+        }));
+        EXPECT_EQ(LastWrite(2001, block, 3).left(5), QByteArray("Wheel")) << block;
+        EXPECT_EQ(LastWrite(2001, block, 2).toHex(), params.toHex()) << block;
+        EXPECT_EQ(LastWrite(2001, block, 5).mid(3).toHex(), tail.mid(3).toHex()) << block;
+    }
+}
+
 TEST_F(ModuleDialogTest, ClearingALoggedChannelsNameUnticksItsLogBox)
 {
     TDAXOIISetup_Form *window = Open();
