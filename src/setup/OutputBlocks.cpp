@@ -2,6 +2,7 @@
 
 #include "setup/SetupTexts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -30,6 +31,19 @@ struct TOlderDefaults {
 };
 constexpr TOlderDefaults kOlderDefaults[2] = {{198850, 65536, 1, 21599},
                                               {4283891712u, 269, 21599, 21599}};
+
+void PutLe(QByteArray &bytes, uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+uint32_t FieldU32(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    return value >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(value);
+}
 
 // The DX3 analogue source codes start at 4 (speed).
 constexpr uint8_t FirstSourceCode = 4;
@@ -237,6 +251,25 @@ void OutputBlocks::DecodeFrequencyRecord(TOP_ConfigFrequency &output, const QByt
     output.FSource = int32_t(U32(record, 20));
 }
 
+QByteArray OutputBlocks::OlderBlockBytes(const TOP_Config &output)
+{
+    // A speed beyond 16 bits is written as the largest the field holds, never wrapped.
+    auto raw16 = [](uint32_t value) { return std::min<uint32_t>(value, 0xFFFF); };
+    QByteArray bytes;
+    PutLe(bytes, FieldU32(output.FDivisor), 4);
+    PutLe(bytes, FieldU32(output.FScale), 4);
+    PutLe(bytes, raw16(output.FMinSpeedRaw), 2);
+    PutLe(bytes, raw16(output.FMaxSpeedRaw), 2);
+    return bytes;
+}
+
+bool OutputBlocks::OlderBlockUnread(const TDAXO_Info &info, const TOP_Config &output)
+{
+    const auto unread = info.FUnreadBlocks.find(uint32_t(output.FAddress));
+    return output.FAddress > 0 && unread != info.FUnreadBlocks.end() &&
+           unread->second == OlderBlockBytes(output);
+}
+
 TOutputBlockReader::TOutputBlockReader(TDAXO_Info &info, TSetupLink &link, const TLoggerKind &kind,
                                        const TUnitsOfMeasurement &units, TSetupFeedback feedback)
     : FInfo(info), FLink(link), FKind(kind), FUnits(units), FFeedback(std::move(feedback))
@@ -259,10 +292,14 @@ bool TOutputBlockReader::ReadOutputSettings(int kind)
         FFeedback.Log(QString());
         FFeedback.Log(text);
     }
-    const QByteArray block =
-        FLink.ReadMemory(uint32_t(output.FAddress), OutputBlocks::OlderBlockSize);
-    if (block.size() != OutputBlocks::OlderBlockSize)
+    const uint32_t address = uint32_t(output.FAddress);
+    const QByteArray block = FLink.ReadMemory(address, OutputBlocks::OlderBlockSize);
+    if (block.size() != OutputBlocks::OlderBlockSize) {
+        // The model keeps what it held, which is not what the logger holds.
+        FInfo.FUnreadBlocks[address] = OutputBlocks::OlderBlockBytes(output);
         return false;
+    }
+    FInfo.FUnreadBlocks.erase(address);
     OutputBlocks::DecodeOlderBlock(output, kind, block);
     if (kind == 1)
         OutputBlocks::DerivePulseRate(tab.FFrequencyOutput1, FInfo.FOutputClock);

@@ -65,6 +65,13 @@ void DecodeFrequencyRecord(TOP_ConfigFrequency &output, const QByteArray &record
 // The same for a 24-byte record, whose scale counts clock periods without the older block's
 // factor of 54.
 void DeriveRecordPulseRate(TOP_ConfigFrequency &output, uint32_t outputClock);
+
+// An older block's 12 bytes as the model holds it: divisor and scale (u32, truncated),
+// minimum and maximum raw speed (u16, the largest the field holds when above it).
+QByteArray OlderBlockBytes(const TOP_Config &output);
+// True while the older block's read failed in this exchange and the model still holds what it
+// held then: nobody read or typed those values, so they must not go over the logger's own.
+bool OlderBlockUnread(const TDAXO_Info &info, const TOP_Config &output);
 } // namespace OutputBlocks
 
 // The reads the set-up and output windows run before they show output settings. Nothing in
@@ -75,6 +82,7 @@ public:
     TOutputBlockReader(TDAXO_Info &info, TSetupLink &link, const TLoggerKind &kind,
                        const TUnitsOfMeasurement &units, TSetupFeedback feedback = {});
     // Kind 0 the analogue output, 1 pulse output 1: the older 12-byte block. True when read.
+    // A block that does not read is noted as unread (OutputBlocks::OlderBlockUnread).
     bool ReadOutputSettings(int kind);
     // Kind 0 both analogue outputs, 1 both pulse outputs. On the DX3 family the pulse output
     // is the older block, read as ReadOutputSettings(1). True when read.

@@ -157,6 +157,12 @@ TDX3OutputEditor::TDX3OutputEditor(TSetupTabInfo &tab, uint32_t clock,
     UpdateFromSetup();
 }
 
+TDX3OutputEditor::TDX3OutputEditor(TDAXO_Info &info, const TUnitsOfMeasurement &units)
+    : TDX3OutputEditor(info.FSetupTabInfo, info.FOutputClock, units)
+{
+    FInfo = &info;
+}
+
 bool TDX3OutputEditor::SetPulsesPerMetre(QStringView text)
 {
     if (!FPulse.SetPulsesPerMetre(text))
@@ -242,10 +248,22 @@ int TDX3OutputEditor::FirstOutOfRange() const
     return -1;
 }
 
+bool TDX3OutputEditor::WriteOlderBlock(TSetupLink &link, const TOP_Config &output)
+{
+    // The dialog never shows the older analogue block: one that did not read would go out as
+    // the model's empty object, zeros over the logger's calibration.
+    if (FInfo && OutputBlocks::OlderBlockUnread(*FInfo, output))
+        return true;
+    if (!OlderOutputs::WriteBlock(link, output))
+        return false;
+    if (FInfo)
+        FInfo->FUnreadBlocks.erase(uint32_t(output.FAddress));
+    return true;
+}
+
 bool TDX3OutputEditor::Write(TSetupLink &link)
 {
-    if (!OlderOutputs::WriteBlock(link, FPulse.Output()) ||
-        !OlderOutputs::WriteBlock(link, FTab.FAnalogueOutput))
+    if (!WriteOlderBlock(link, FPulse.Output()) || !WriteOlderBlock(link, FTab.FAnalogueOutput))
         return false;
     const int written =
         DX3Outputs::WriteOutputs(link, uint32_t(FTab.FAnalogueOutput1.FAddress), FAnalogue);

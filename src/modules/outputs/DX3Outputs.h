@@ -70,6 +70,8 @@ class TDX3OutputEditor
 {
 public:
     TDX3OutputEditor(TSetupTabInfo &tab, uint32_t clock, const TUnitsOfMeasurement &units);
+    // On a set-up's model: an older block whose read failed is left as the logger holds it.
+    TDX3OutputEditor(TDAXO_Info &info, const TUnitsOfMeasurement &units);
 
     TPulseOutputEditor &Pulse() { return FPulse; }
     const TPulseOutputEditor &Pulse() const { return FPulse; }
@@ -100,7 +102,10 @@ public:
     bool Write(TSetupLink &link);
 
 private:
+    bool WriteOlderBlock(TSetupLink &link, const TOP_Config &output);
+
     TSetupTabInfo &FTab;
+    TDAXO_Info *FInfo = nullptr;
     TUnitsOfMeasurement FUnits;
     TPulseOutputEditor FPulse;
     std::array<DX3Outputs::TAnalogueOutput, DX3Outputs::OutputCount> FAnalogue;

@@ -16,14 +16,6 @@ constexpr double U32Max = 4294967295.0;
 constexpr double TwoTo32 = 4294967296.0;
 constexpr double U16Max = 65535.0;
 
-QByteArray LittleEndian(uint32_t value, int width)
-{
-    QByteArray bytes;
-    for (int i = 0; i < width; ++i)
-        bytes.append(char((value >> (8 * i)) & 0xFF));
-    return bytes;
-}
-
 uint32_t ClampU32(double value)
 {
     if (!(value > 0.0))
@@ -115,11 +107,7 @@ OlderOutputs::TPulseRate OlderOutputs::PulseRateFromEncoding(const TOP_Config &o
 
 QByteArray OlderOutputs::Block(const TOP_Config &output)
 {
-    // A speed beyond 16 bits is written as the largest the field holds, never wrapped.
-    auto raw16 = [](uint32_t value) { return uint32_t(std::min<double>(value, U16Max)); };
-    return LittleEndian(ClampU32(output.FDivisor), 4) + LittleEndian(ClampU32(output.FScale), 4) +
-           LittleEndian(raw16(output.FMinSpeedRaw), 2) +
-           LittleEndian(raw16(output.FMaxSpeedRaw), 2);
+    return OutputBlocks::OlderBlockBytes(output);
 }
 
 bool OlderOutputs::WriteBlock(TSetupLink &link, const TOP_Config &output)

@@ -77,8 +77,7 @@ TDX3OPConfig *TDX3OPConfig::Current()
 TDX3OPConfig::TDX3OPConfig(TDAXOSetupBase &setupWindow)
     : TOutputConfigDialog(setupWindow, TOutputFamily::DX3, "DX3OPConfig", "OPConfig_Menu",
                           "IDS_DX3OPCONFIG_CAPTION"),
-      FEditor(setupWindow.Setup().Info.FSetupTabInfo, setupWindow.Setup().Info.FOutputClock,
-              DX3Units())
+      FEditor(setupWindow.Setup().Info, DX3Units())
 {
     auto label = [](QWidget *parent, const char *id) {
         return new QLabel(OutputConfigText(id), parent);

@@ -9,6 +9,8 @@
 #include "modules/outputs/ui/OutputDialogs.h"
 
 #include "core/model/GlobalVariables.h"
+#include "link/FrameBuilders.h"
+#include "setup/OutputBlocks.h"
 #include "setup/ui/DAXO3Setup.h"
 
 #include <QComboBox>
@@ -496,6 +498,45 @@ TEST_F(DX3OutputDialogTest, ABlankAnalogueMaximumIsWrittenBackAsTheSpeedItsDivis
         CloseWith(window);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The older analogue block is not shown by the DX3 dialog. When the logger never answered its
+// read, the model still held an empty block, and Apply wrote twelve zero bytes over the
+// logger's calibration. A configuration file's block is the user's and goes out.
+TEST_F(DX3OutputDialogTest, AnOlderAnalogueBlockThatDidNotReadIsLeftAsTheLoggerHoldsIt)
+{
+    const QByteArray held = OlderBlock(198859, 65536, 15, 21598);
+    Sim.SetMemory(144, held);
+    // Every read of the block goes unanswered; its writes are taken.
+    const auto unanswered =
+        QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [this](const QByteArray &f) {
+            if (f.size() > 5 && uint8_t(f[0]) != 0x03 &&
+                DaxoFrames::AddressFromBytes(f.mid(2, 3)) == 144)
+                Sim.Faults().MissingReplies = 1;
+        });
+    TDAXOSetupBase *window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "DX3OPConfig_Item")->trigger();
+    QObject::disconnect(unanswered);
+    TDX3OPConfig *dialog = TDX3OPConfig::Current();
+    ASSERT_NE(dialog, nullptr);
+
+    Type(dialog->F_PPM_Edit, QStringLiteral("401"));
+    Notes.Notices.clear();
+    ASSERT_TRUE(dialog->WriteSettings());
+    EXPECT_TRUE(Notes.Notices.isEmpty());
+    EXPECT_EQ(Sim.Memory(132, 8), Le(4285526184u, 4) + Le(442, 4)) << "401 pulses per metre";
+    EXPECT_EQ(Sim.Memory(144, 12).toHex().toStdString(), held.toHex().toStdString());
+
+    // 5 V at 200 km/h from a configuration file.
+    TOP_Config &analogue = Setup->Info.FSetupTabInfo.FAnalogueOutput;
+    analogue.SetDivisor(397718);
+    analogue.SetScale(65536);
+    OutputBlocks::SetOlderSpeeds(analogue, 0.28, 200.0);
+    window->Reload();
+    ASSERT_TRUE(dialog->WriteSettings());
+    EXPECT_EQ(Sim.Memory(144, 12).toHex().toStdString(),
+              OlderBlock(397718, 65536, 15, 10799).toHex().toStdString());
 }
 
 TEST_F(DX3OutputDialogTest, TheSetupWindowComesBackWhereItStood)
