@@ -263,11 +263,48 @@ QByteArray OutputBlocks::OlderBlockBytes(const TOP_Config &output)
     return bytes;
 }
 
+QByteArray OutputBlocks::FrequencyRecordBytes(double divisor, double scale, double minimum,
+                                              double maximum, int32_t source)
+{
+    auto single = [](double value) {
+        const float f = float(value);
+        uint32_t raw;
+        std::memcpy(&raw, &f, sizeof raw);
+        return raw;
+    };
+    QByteArray bytes;
+    PutLe(bytes, FieldU32(divisor), 4);
+    PutLe(bytes, FieldU32(scale), 4);
+    PutLe(bytes, single(minimum), 4);
+    PutLe(bytes, single(maximum), 4);
+    PutLe(bytes, single(0.0), 4);
+    PutLe(bytes, uint32_t(std::max(0, source)), 4);
+    return bytes;
+}
+
+namespace
+{
+QByteArray ModelFrequencyRecords(const TSetupTabInfo &tab)
+{
+    QByteArray bytes;
+    for (const TOP_ConfigFrequency *output : {&tab.FFrequencyOutput1, &tab.FFrequencyOutput2})
+        bytes +=
+            OutputBlocks::FrequencyRecordBytes(output->FDivisor, output->FScale, output->FMinSpeed,
+                                               output->FMaxSpeed, output->FSource);
+    return bytes;
+}
+} // namespace
+
+bool OutputBlocks::BlockUnread(const TDAXO_Info &info, uint32_t address, const QByteArray &bytes)
+{
+    const auto unread = info.FUnreadBlocks.find(address);
+    return address > 0 && unread != info.FUnreadBlocks.end() && unread->second == bytes;
+}
+
 bool OutputBlocks::OlderBlockUnread(const TDAXO_Info &info, const TOP_Config &output)
 {
-    const auto unread = info.FUnreadBlocks.find(uint32_t(output.FAddress));
-    return output.FAddress > 0 && unread != info.FUnreadBlocks.end() &&
-           unread->second == OlderBlockBytes(output);
+    return output.FAddress > 0 &&
+           BlockUnread(info, uint32_t(output.FAddress), OlderBlockBytes(output));
 }
 
 TOutputBlockReader::TOutputBlockReader(TDAXO_Info &info, TSetupLink &link, const TLoggerKind &kind,
@@ -317,10 +354,13 @@ bool TOutputBlockReader::ReadOutputConfig(int kind)
             return ReadOutputSettings(1);
         if (tab.FFrequencyOutput1.FAddress <= 0)
             return false;
-        const QByteArray bytes =
-            FLink.ReadMemory(uint32_t(tab.FFrequencyOutput1.FAddress), 2 * FrequencyRecordSize);
-        if (bytes.size() != 2 * FrequencyRecordSize)
+        const uint32_t address = uint32_t(tab.FFrequencyOutput1.FAddress);
+        const QByteArray bytes = FLink.ReadMemory(address, 2 * FrequencyRecordSize);
+        if (bytes.size() != 2 * FrequencyRecordSize) {
+            FInfo.FUnreadBlocks[address] = ModelFrequencyRecords(tab);
             return false;
+        }
+        FInfo.FUnreadBlocks.erase(address);
         DecodeFrequencyRecord(tab.FFrequencyOutput1, bytes.left(FrequencyRecordSize));
         DecodeFrequencyRecord(tab.FFrequencyOutput2, bytes.mid(FrequencyRecordSize));
         // The pulse rates follow the records read, so what a configuration file saves from

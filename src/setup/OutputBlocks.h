@@ -69,8 +69,14 @@ void DeriveRecordPulseRate(TOP_ConfigFrequency &output, uint32_t outputClock);
 // An older block's 12 bytes as the model holds it: divisor and scale (u32, truncated),
 // minimum and maximum raw speed (u16, the largest the field holds when above it).
 QByteArray OlderBlockBytes(const TOP_Config &output);
-// True while the older block's read failed in this exchange and the model still holds what it
-// held then: nobody read or typed those values, so they must not go over the logger's own.
+// One 24-byte pulse record: divisor and scale (u32, truncated), minimum and maximum (f32), no
+// forced value, source (u32).
+QByteArray FrequencyRecordBytes(double divisor, double scale, double minimum, double maximum,
+                                int32_t source);
+// True while the read of the block at the address failed in this exchange and the bytes the
+// model gives are still those it held then: nobody read or typed those values, so they must
+// not go over the logger's own.
+bool BlockUnread(const TDAXO_Info &info, uint32_t address, const QByteArray &bytes);
 bool OlderBlockUnread(const TDAXO_Info &info, const TOP_Config &output);
 } // namespace OutputBlocks
 
@@ -85,7 +91,8 @@ public:
     // A block that does not read is noted as unread (OutputBlocks::OlderBlockUnread).
     bool ReadOutputSettings(int kind);
     // Kind 0 both analogue outputs, 1 both pulse outputs. On the DX3 family the pulse output
-    // is the older block, read as ReadOutputSettings(1). True when read.
+    // is the older block, read as ReadOutputSettings(1). True when read. Pulse records that do
+    // not read are noted as unread, as the older blocks are.
     bool ReadOutputConfig(int kind);
 
 private:

@@ -41,7 +41,11 @@ bool TSpeedSensorDeviceOutputs::Write(const TOutputImage &image)
             !FLink.WriteMemory(AnalogueAddress() + uint32_t(AnalogueRecordSize * k), *record))
             return false;
     }
-    if (!FLink.WriteMemory(FrequencyAddress(), FrequencyRecords(image.Frequency)))
+    // Pulse records that did not read show as zeros; unless the user typed them, the logger
+    // keeps its own rather than take those.
+    const QByteArray records = FrequencyRecords(image.Frequency);
+    if (!OutputBlocks::BlockUnread(FInfo, FrequencyAddress(), records) &&
+        !FLink.WriteMemory(FrequencyAddress(), records))
         return false;
     if (!Read())
         qCWarning(lcSpeedSensorOutputs) << "outputs written but not read back";

@@ -1,6 +1,7 @@
 #include "modules/outputs/SpeedSensorOutputs.h"
 
 #include "modules/outputs/WholePart.h"
+#include "setup/OutputBlocks.h"
 
 #include <cmath>
 #include <cstring>
@@ -40,11 +41,6 @@ double Real(const QByteArray &bytes, int at)
     float value;
     std::memcpy(&value, &raw, sizeof value);
     return std::isfinite(value) ? double(value) : 0.0;
-}
-
-uint32_t FieldOf(double value)
-{
-    return value <= 0.0 ? 0u : value >= kMaxFieldValue ? 0xFFFFFFFFu : uint32_t(std::trunc(value));
 }
 
 bool IsSpeed(int source)
@@ -244,14 +240,9 @@ std::optional<QByteArray> AnalogueRecord(const TAnalogueWork &output)
 QByteArray FrequencyRecords(const std::array<TFrequencyWork, 2> &outputs)
 {
     QByteArray bytes;
-    for (const TFrequencyWork &output : outputs) {
-        PutU32(bytes, FieldOf(output.Divisor));
-        PutU32(bytes, FieldOf(output.Scale));
-        PutSingle(bytes, float(output.MinValue));
-        PutSingle(bytes, float(output.MaxValue));
-        PutSingle(bytes, 0.0f);
-        PutU32(bytes, uint32_t(std::max(0, output.Source)));
-    }
+    for (const TFrequencyWork &output : outputs)
+        bytes += OutputBlocks::FrequencyRecordBytes(output.Divisor, output.Scale, output.MinValue,
+                                                    output.MaxValue, output.Source);
     return bytes;
 }
 

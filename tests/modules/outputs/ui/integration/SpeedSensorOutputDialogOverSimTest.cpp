@@ -17,6 +17,7 @@
 
 #include "core/model/GlobalVariables.h"
 #include "core/model/HardwareTypes.h"
+#include "link/FrameBuilders.h"
 #include "setup/ui/DAXO3Setup.h"
 
 #include <QComboBox>
@@ -176,6 +177,41 @@ TEST_F(SpeedSensorDialogTest, UnitOutputsAreShownEditedAndWrittenAlone)
     EXPECT_EQ(tab.FFrequencyOutput1.FScale, 59652.0);
     EXPECT_FLOAT_EQ(tab.FAnalogueOutput1.FValueAt5V, 120.0f);
     EXPECT_FLOAT_EQ(tab.FAnalogueOutput1.FValueAt0V, -120.0f);
+}
+
+// Pulse records the logger never answered for show as zeros. An Apply of the analogue outputs
+// alone wrote those zeros over both pulse outputs; they stay the logger's until typed.
+TEST_F(SpeedSensorDialogTest, PulseRecordsThatDidNotReadAreWrittenOnlyOnceTyped)
+{
+    Sim.ApplyPersonality(TSimPersonality::ForUnitType(41));
+    Sim.SetMemory(448, StoredImage());
+    const auto unanswered =
+        QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [this](const QByteArray &f) {
+            if (f.size() > 5 && uint8_t(f[0]) != 0x03 &&
+                DaxoFrames::AddressFromBytes(f.mid(2, 3)) == 480)
+                Sim.Faults().MissingReplies = 1;
+        });
+    MakeSetup();
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    Find<QAction>(window, "OPConfig_Item")->trigger();
+    TDXS_SLOPConfig *dialog = Dialog();
+    QObject::disconnect(unanswered);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog, "PPM1"), QStringLiteral("0.00"));
+
+    Sim.ClearWriteTrace();
+    TypeInto(Find<QLineEdit>(dialog, "_5VA1"), QStringLiteral("150"));
+    Trigger(dialog, "Apply_Item");
+    EXPECT_EQ(Trace(), (QStringList{"448/16", "464/16"}));
+    EXPECT_EQ(Sim.Memory(480, 48), StoredImage().mid(32, 48));
+    EXPECT_FALSE(Find<QAction>(dialog, "Apply_Item")->isEnabled());
+
+    Sim.ClearWriteTrace();
+    TypeInto(Find<QLineEdit>(dialog, "PPM1"), QStringLiteral("400"));
+    Trigger(dialog, "Apply_Item");
+    EXPECT_EQ(Trace(), (QStringList{"448/16", "464/16", "480/48"}));
+    EXPECT_EQ(Sim.Memory(480, 8), Le32(4294800000u) + Le32(23860));
 }
 
 TEST_F(SpeedSensorDialogTest, ClosingWithUnwrittenChangesAsksFirst)
