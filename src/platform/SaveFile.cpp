@@ -39,16 +39,27 @@ void TSaveFile::SetSync(TSync sync)
 
 bool TSaveFile::commit()
 {
-    // A file never opened, or whose last bytes could not be handed over, is QSaveFile's to
-    // report.
-    if (!isOpen() || !flush())
+    // A file never opened is QSaveFile's to report.
+    if (!isOpen())
         return QSaveFile::commit();
+    // The buffered bytes reach the file only now. QSaveFile remembers a failed write, but not a
+    // failed flush: it would put the cut file in place of the old one and answer true. A flush
+    // that stops part way leaves no error with the device; the system's reason is that of the
+    // write that then failed.
+    errno = 0;
+    if (!flush())
+        return Drop(errno != 0 ? qt_error_string(errno) : errorString());
     const int handle = this->handle();
     const int failure = handle >= 0 ? SyncHandle(handle) : 0;
     if (failure == 0)
         return QSaveFile::commit();
+    return Drop(qt_error_string(failure));
+}
+
+bool TSaveFile::Drop(const QString &reason)
+{
     cancelWriting();
     QSaveFile::commit(); // drops the new file; the old one stays
-    setErrorString(qt_error_string(failure));
+    setErrorString(reason);
     return false;
 }

@@ -7,7 +7,8 @@
 // volume that filled up) is often known only at that sync, and the old file was then replaced
 // by one whose bytes never reached the disk, with the save reported as done. Here the commit
 // syncs first and goes on only when the sync succeeded; otherwise the new file is dropped, the
-// old one stays, and errorString() gives the system's reason.
+// old one stays, and errorString() gives the system's reason. So for the last buffered bytes,
+// which a full disk may refuse at the commit's flush.
 #include <QSaveFile>
 
 class TSaveFile : public QSaveFile
@@ -22,4 +23,8 @@ public:
     // disk that fails; they put the system's back when done.
     using TSync = int (*)(int handle);
     static void SetSync(TSync sync);
+
+private:
+    // Drops the new file, keeps the old one, and says why.
+    bool Drop(const QString &reason);
 };

@@ -1,5 +1,7 @@
 #include "platform/SaveFile.h"
 
+#include "FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -70,5 +72,46 @@ TEST(SaveFile, ReplacesTheOldFileOnlyOnceTheDiskHasTheNewOne)
         // Nothing is left beside the file.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(),
                   "run.kvo");
+    }
+}
+
+TEST(SaveFile, ADiskThatFillsAsTheLastBytesGoOutKeepsTheOldFile)
+{
+    // A file of a few kilobytes stays in the write buffer until the commit hands it over: a disk
+    // that refuses it there, wholly or part way, is a failed save like any other.
+    const QByteArray old(3000, 'o'), fresh(4000, 'n');
+    const struct {
+        const char *Disk;
+        rlim_t Room;
+        bool Saved;
+    } cases[] = {
+        {"room for none of it", 0, false},
+        {"room for part of it", 16, false},
+        {"room for all of it", 1 << 20, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Disk);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Graph Settings.hcf"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        TSaveFile file(path);
+        bool committed = false;
+        {
+            const TFileSizeLimit limit(c.Room);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(fresh), fresh.size());
+            committed = file.commit();
+        }
+        EXPECT_EQ(committed, c.Saved);
+        EXPECT_EQ(Contents(path), c.Saved ? fresh : old);
+        if (!c.Saved)
+            EXPECT_EQ(file.errorString().toStdString(), qt_error_string(EFBIG).toStdString());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(),
+                  "Graph Settings.hcf");
     }
 }

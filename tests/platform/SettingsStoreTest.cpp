@@ -3,6 +3,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/Notifier.h"
 
+#include "FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -47,30 +49,6 @@ protected:
 
     TRecordingNotifier Notices;
     TNotifierScope Scope{Notices};
-};
-
-// Files of this process can grow no further than `bytes` while it lives: a full disk, for
-// writes only, that even the administrator cannot write past.
-class TFileSizeLimit
-{
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        FHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &FSaved);
-        rlimit limit = FSaved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FSaved);
-        std::signal(SIGXFSZ, FHandler);
-    }
-
-private:
-    rlimit FSaved{};
-    void (*FHandler)(int) = nullptr;
 };
 
 } // namespace
