@@ -260,10 +260,13 @@ void TTerminalSession::LoadList(const QString &path)
     // A list of commands typed by hand: a megabyte is far more than any.
     const TFileBytes read = ReadFileBounded(path, 1024 * 1024);
     if (!read.Ok()) {
-        if (!read.Missing())
-            qCWarning(lcTerminal).noquote() << "transmit list not read:" << read.Message(path);
+        if (!read.Missing()) {
+            FListUnread = read.Message(path);
+            qCWarning(lcTerminal).noquote() << "transmit list not read:" << FListUnread;
+        }
         return;
     }
+    FListUnread.clear();
     for (QString line : QString::fromUtf8(read.Bytes).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -274,6 +277,13 @@ void TTerminalSession::LoadList(const QString &path)
 
 bool TTerminalSession::SaveList(const QString &path, QString *error) const
 {
+    // A list whose file could not be read holds only part of what the user has: written back,
+    // it would take the rest of their lines with it.
+    if (!FListUnread.isEmpty()) {
+        if (error)
+            *error = FListUnread;
+        return false;
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     TSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {

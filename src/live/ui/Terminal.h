@@ -72,7 +72,8 @@ public:
     // "Add to List": false when the text is empty or already there.
     bool AddToList(const QString &text);
     // The list file: each line not yet in the list is added; the saved file holds the whole
-    // list. Save reports a failure in `error`.
+    // list. Save reports a failure in `error`; a file that exists but could not be read is
+    // never written over.
     void LoadList(const QString &path);
     bool SaveList(const QString &path, QString *error = nullptr) const;
 
@@ -89,6 +90,7 @@ private:
     TMiniDebugView FDebug;
     std::unique_ptr<QFile> FLog;
     QString FLogError;
+    QString FListUnread; // the file and why, when the list file could not be read
 };
 
 // "TERMINAL.TXT" in the program's data folder for this user.

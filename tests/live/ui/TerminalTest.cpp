@@ -595,6 +595,32 @@ TEST_F(TerminalTest, ClosingGivesThePortBackAndKeepsTheList)
     EXPECT_EQ(form->Session().TransmitList.mid(0, 5), BuiltInTransmitItems());
 }
 
+TEST_F(TerminalTest, AListFileThatCannotBeReadIsKeptAsItIs)
+{
+    // Larger than the terminal reads: what it shows is only the built-in items.
+    QByteArray bytes = "MY OWN COMMAND\r\n";
+    while (bytes.size() <= 1024 * 1024)
+        bytes += "$PASHS,NME,ALL,A,OFF," + QByteArray::number(bytes.size()) + "\r\n";
+    {
+        QFile file(host.ListPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    Open();
+    SetText(QStringLiteral("$PASHQ,PRT"));
+    form->SaveTxText_Btn->click();
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QFile file(host.ListPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == bytes);
+    const QStringList errors = notifier.Texts(TRecordingNotifier::TKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(TerminalText("IDS_CANTSAVELIST"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(host.ListPath)) << errors[0].toStdString();
+}
+
 TEST_F(TerminalTest, TheDiagnosticViewShowsWholePacketsOnly)
 {
     Open();
