@@ -599,7 +599,7 @@ void TReportEngine::IntegrateMotion(uint8_t index)
     // Samples passed over (no trigger, with lines only during it) make one step here.
     const double heading = Ring.At(rrHeading, index);
     if (FTurnFromHeading)
-        FHeadingTurned += std::remainder(heading - *FTurnFromHeading, 360.0);
+        FHeadingTurned += HeadingStep(*FTurnFromHeading, heading);
     FTurnFromHeading = heading;
     FHeadingTurnedAt[index] = FHeadingTurned;
 }

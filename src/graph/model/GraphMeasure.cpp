@@ -156,17 +156,16 @@ double HeadingTurn(const TTraceValues &values, int first, int last, double from,
 {
     if (std::isnan(from) || std::isnan(to))
         return NaN;
-    auto shortWay = [](double d) { return std::remainder(d, 360.0); };
     double turned = 0.0, previous = from;
     if (values)
         for (int i = std::max(first, 0); i <= last && i < static_cast<int>(values->size()); ++i) {
             const double v = (*values)[static_cast<size_t>(i)];
             if (std::isnan(v))
                 continue;
-            turned += shortWay(v - previous);
+            turned += HeadingStep(previous, v);
             previous = v;
         }
-    return turned + shortWay(to - previous);
+    return turned + HeadingStep(previous, to);
 }
 
 // Start, end and difference, the start column always the earlier sample's.
