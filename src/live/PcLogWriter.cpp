@@ -18,6 +18,7 @@
 #include "core/files/KvoWriter.h"
 #include "core/model/GlobalVariables.h"
 #include "link/LiveValues.h"
+#include "platform/SaveFile.h"
 #include "platform/Win1252.h"
 
 Q_LOGGING_CATEGORY(lcPcLog, "live.pclog")
@@ -509,14 +510,10 @@ bool TPcLogWriter::FlushLines(QString *reason)
     if (ok) {
         FGoodSize += qint64(FPending.size());
         FPending.clear();
-        // A file removed while open, alone or with its folder, takes every write and loses it
-        // all at the close: its lines have not reached the disk any more than on a full one.
-        struct stat st;
-        if (::fstat(FFile->handle(), &st) == 0 && st.st_nlink == 0) {
-            *reason = QString::fromLocal8Bit(std::strerror(ENOENT));
-            return false;
-        }
-        return true;
+        // A file removed while open: its lines have not reached the disk any more than on a
+        // full one.
+        *reason = RemovedWhileOpen(*FFile);
+        return reason->isEmpty();
     }
     // The file ends on the last line that got there whole; the part of a line after it goes.
     // Shrinking needs no space, so this works on a full disk too.

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -62,4 +63,12 @@ bool TSaveFile::Drop(const QString &reason)
     QSaveFile::commit(); // drops the new file; the old one stays
     setErrorString(reason);
     return false;
+}
+
+QString RemovedWhileOpen(const QFileDevice &file)
+{
+    struct stat st;
+    if (::fstat(file.handle(), &st) == 0 && st.st_nlink == 0)
+        return qt_error_string(ENOENT);
+    return QString();
 }

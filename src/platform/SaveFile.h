@@ -10,6 +10,7 @@
 // old one stays, and errorString() gives the system's reason. So for the last buffered bytes,
 // which a full disk may refuse at the commit's flush.
 #include <QSaveFile>
+#include <QString>
 
 class TSaveFile : public QSaveFile
 {
@@ -28,3 +29,8 @@ private:
     // Drops the new file, keeps the old one, and says why.
     bool Drop(const QString &reason);
 };
+
+// For a file written as it goes rather than put in place at the end (a log): why its writes are
+// lost when it was removed since it was opened, alone or with its folder (they still succeed,
+// and go with the file at its close); empty while it keeps a name.
+QString RemovedWhileOpen(const QFileDevice &file);

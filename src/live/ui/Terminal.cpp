@@ -37,10 +37,6 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-
 Q_LOGGING_CATEGORY(lcTerminal, "live.terminal")
 
 namespace
@@ -150,12 +146,7 @@ QString WriteLog(QFile &log, const QByteArray &bytes)
 {
     if (log.write(bytes) != bytes.size() || !log.flush())
         return log.errorString();
-    // A log removed while open, alone or with its folder, takes every write and loses it all at
-    // the close.
-    struct stat st;
-    if (::fstat(log.handle(), &st) == 0 && st.st_nlink == 0)
-        return QString::fromLocal8Bit(std::strerror(ENOENT));
-    return QString();
+    return RemovedWhileOpen(log);
 }
 
 // Hex output has no line break of its own: in one paragraph every append would lay out all that
