@@ -209,6 +209,22 @@ uint8_t SetupCodes::BaudRatePreset(const TLoggerKind &kind, uint8_t btr0, uint8_
     return 4;
 }
 
+std::optional<std::array<uint8_t, 2>> SetupCodes::PresetBusTiming(const TLoggerKind &kind,
+                                                                  int index)
+{
+    if (index < 0 || index > 3)
+        return std::nullopt;
+    // The SX/SL units' controller and the ZOZ-UD's run from another clock than the others',
+    // and the DX3 sets 1 MBit with its own register pair.
+    static constexpr uint8_t fastClock[4][2] = {{58, 194}, {58, 197}, {58, 203}, {58, 215}};
+    static constexpr uint8_t others[4][2] = {{128, 50}, {129, 50}, {131, 50}, {135, 50}};
+    if (kind.IsSXSL() || kind.Family == 9)
+        return std::array<uint8_t, 2>{fastClock[index][0], fastClock[index][1]};
+    if (kind.Family == 1 && index == 0)
+        return std::array<uint8_t, 2>{64, 20};
+    return std::array<uint8_t, 2>{others[index][0], others[index][1]};
+}
+
 std::optional<uint8_t> SetupCodes::LoggerChannel(uint8_t model)
 {
     if (model <= 9 || (model >= 12 && model <= 15))

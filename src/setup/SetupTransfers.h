@@ -21,6 +21,7 @@
 
 #include "core/model/LoggerGroups.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -63,6 +64,9 @@ uint8_t SerialRateCode(uint8_t index);
 uint8_t SerialRateIndex(uint8_t code);
 // The baud-rate preset (0..3, 4 other) of a bus-timing pair.
 uint8_t BaudRatePreset(const TLoggerKind &kind, uint8_t btr0, uint8_t btr1);
+// The bus-timing registers (BTR0, BTR1) of the preset bit rates, index 0..3 for 1 MBit, 500,
+// 250 and 125 KBit; nothing for any other index ("Other" asks the calculator).
+std::optional<std::array<uint8_t, 2>> PresetBusTiming(const TLoggerKind &kind, int index);
 // Log-condition channel numbers between the model and the logger. A model channel without a
 // logger channel gives nothing (written as channel 0 without condition), a logger channel
 // without a model channel likewise (read as channel 0 without condition).

@@ -447,11 +447,13 @@ struct TTaken {
     bool LogSettings = true; // channel masks, log rate, stop delay, mode, conditions, input flags
     bool SerialRate = true;
     bool KalmanLevels = true;
+    bool BusTiming = true; // the file's BTR pair is for the connected logger's CAN clock
 };
 
 // Each Read... answers an empty text when the record loaded (or had nothing to apply) and
 // the conversion message when a value did not convert.
-std::optional<QString> ReadCAN(const TSetupAccess &s, const QStringList &values)
+std::optional<QString> ReadCAN(const TSetupAccess &s, const QStringList &values,
+                               const TTaken &taken)
 {
     TReader r(values);
     TSetupCAN &can = s.Info->FSetupTabInfo.FCAN;
@@ -477,8 +479,22 @@ std::optional<QString> ReadCAN(const TSetupAccess &s, const QStringList &values)
         const auto btr0 = r.Int(), btr1 = r.Int();
         if (!btr0 || !btr1)
             return r.Bad;
-        can.SetBTR(0, uint8_t(*btr0));
-        can.SetBTR(1, uint8_t(*btr1));
+        const TLoggerKind kind{.Family = family, .UnitType = s.Type->UnitType};
+        if (taken.BusTiming) {
+            can.SetBTR(0, uint8_t(*btr0));
+            can.SetBTR(1, uint8_t(*btr1));
+        } else if (const std::optional<std::array<uint8_t, 2>> preset =
+                       SetupCodes::PresetBusTiming(kind, int(*baud))) {
+            // The same pair makes another bit rate on the other controller clock: the file's
+            // bit rate is the preset, in this logger's own pair.
+            can.SetBTR(0, (*preset)[0]);
+            can.SetBTR(1, (*preset)[1]);
+        } else {
+            // Another clock's "Other" pair has no counterpart here: the logger keeps its own.
+            can.SetBaudRate(SetupCodes::BaudRatePreset(kind, can.FBTR[0], can.FBTR[1]));
+            qCInfo(lcLoggerOptions)
+                << "CAN bit timing" << *btr0 << *btr1 << "of another controller clock not loaded";
+        }
     }
     return std::nullopt;
 }
@@ -842,7 +858,7 @@ QString ReadLoggerOptions(const TSetupAccess &s, const QStringList &fileLines,
     // The SX/SL loggers number their serial rates otherwise than the plain DX II (0 is 20 Hz
     // on one and 5 Hz on the other), and the plain DX II never reads Kalman levels.
     if (SavedFromTheOtherKind(text, versions[4], sxsl))
-        taken.SerialRate = taken.KalmanLevels = false;
+        taken.SerialRate = taken.KalmanLevels = taken.BusTiming = false;
     TRecordReader reader(text);
     QStringList values;
     QString message;
@@ -864,7 +880,7 @@ QString ReadLoggerOptions(const TSetupAccess &s, const QStringList &fileLines,
             if (readsLogSettings && values[0].toLower() == QLatin1String("dx3ss"))
                 taken.LogSettings = false;
         } else if (SplitRecord(QStringLiteral("can - {"), *record, values)) {
-            bad = ReadCAN(s, values);
+            bad = ReadCAN(s, values, taken);
         } else if (SplitRecord(QStringLiteral("can tx 7 - {"), *record, values)) {
             bad = ReadCANTx7(s, values);
         } else if (SplitRecord(QStringLiteral("logging - {"), *record, values)) {

@@ -775,7 +775,8 @@ void TSetupPages::OnBaudRate(int index)
         ShowOtherBaudCaption();
         return;
     }
-    const std::optional<std::array<uint8_t, 2>> btr = PresetBusTiming(FSetup.Kind(), index);
+    const std::optional<std::array<uint8_t, 2>> btr =
+        SetupCodes::PresetBusTiming(FSetup.Kind(), index);
     if (!btr)
         return;
     can.SetBaudRate(uint8_t(index));

@@ -328,27 +328,12 @@ std::optional<TTxIdentField> ParseTxIdent(const QString &text, bool extended)
     return TTxIdentField{text, false};
 }
 
-std::optional<std::array<uint8_t, 2>> PresetBusTiming(const TLoggerKind &kind, int index)
-{
-    if (index < 0 || index > 3)
-        return std::nullopt;
-    // The SX/SL units' controller and the ZOZ-UD's run from another clock than the others',
-    // and the DX3 sets 1 MBit with its own register pair.
-    static constexpr uint8_t fastClock[4][2] = {{58, 194}, {58, 197}, {58, 203}, {58, 215}};
-    static constexpr uint8_t others[4][2] = {{128, 50}, {129, 50}, {131, 50}, {135, 50}};
-    if (kind.IsSXSL() || kind.Family == 9)
-        return std::array<uint8_t, 2>{fastClock[index][0], fastClock[index][1]};
-    if (kind.Family == 1 && index == 0)
-        return std::array<uint8_t, 2>{64, 20};
-    return std::array<uint8_t, 2>{others[index][0], others[index][1]};
-}
-
 std::optional<std::array<uint8_t, 2>> TxFrameBusTiming(uint8_t family, int index)
 {
     TLoggerKind kind;
     kind.Family = family;
     kind.UnitType = -1; // not an SX/SL type: only the family decides here
-    return PresetBusTiming(kind, index);
+    return SetupCodes::PresetBusTiming(kind, index);
 }
 
 QString GPSEngineSerialText(const QString &reply)

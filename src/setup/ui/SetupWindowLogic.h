@@ -144,11 +144,8 @@ struct TTxIdentField {
 };
 std::optional<TTxIdentField> ParseTxIdent(const QString &text, bool extended);
 
-// The bus-timing registers (BTR0, BTR1) of the preset bit rates, index 0..3 for 1 MBit, 500,
-// 250 and 125 KBit; nothing for any other index ("Other" asks the calculator).
-std::optional<std::array<uint8_t, 2>> PresetBusTiming(const TLoggerKind &kind, int index);
-// The same for the Tx identifiers' own bit-rate menu, which goes by the logger family alone:
-// the ZOZ-UD's controller clock, or the others' pairs.
+// The bus-timing registers of the Tx identifiers' own bit-rate menu, which goes by the logger
+// family alone: the ZOZ-UD's controller clock, or the others' pairs.
 std::optional<std::array<uint8_t, 2>> TxFrameBusTiming(uint8_t family, int index);
 
 // The information line of an SX/SL unit from its GPS engine's "$JI" reply: "Serial number :"

@@ -9,6 +9,7 @@
 #include "config/loggeroptions/LoggerOptionsSection.h"
 #include "core/model/LoggerType.h"
 #include "core/model/UnitsOfMeasurement.h"
+#include "setup/CanBitTiming.h"
 #include "setup/SetupModel.h"
 
 #include <cstring>
@@ -520,6 +521,55 @@ TEST_F(LoggerOptionsTest, OutputsLoadOnlyIntoALoggerOfTheLayoutTheyWereSavedIn)
         EXPECT_EQ(tab.FLog.FLogRate, 5);
         EXPECT_EQ(tab.FGPS.FOptimisation, 10);
         EXPECT_EQ(Refreshes, 1);
+    }
+}
+
+// The SX/SL DX II units run their CAN controller from 48 MHz, the plain DX II from 16 MHz: one
+// register pair is two bit rates (0x3A 0xC5 is 500 kbit/s on one, 11.299 on the other). A file
+// of the other kind gives the logger the bit rate it was saved with, never the bare pair.
+TEST_F(LoggerOptionsTest, TheCANBitRateLoadsAsTheRateSavedWhateverTheControllerClock)
+{
+    using TPair = std::array<uint8_t, 2>;
+    const struct {
+        const char *Name;
+        int32_t SavedUnit, LoadedUnit;
+        uint8_t SavedBaud;
+        TPair Saved, Logger; // the saving logger's pair; the connected one's before the load
+        uint8_t Baud;        // what the loaded model then holds
+        TPair Pair;
+        const char *Rate; // kbit/s the connected logger then runs at
+    } cases[] = {
+        {"500 KBit, SX to DX II", 39, 2, 1, {0x3A, 0xC5}, {0x83, 0x32}, 1, {0x81, 0x32}, "500.000"},
+        {"1 MBit, DX II to SL", 2, 58, 0, {0x80, 0x32}, {0x3A, 0xD7}, 0, {0x3A, 0xC2}, "1000.000"},
+        {"125 KBit, SL to DX II", 41, 1, 3, {0x3A, 0xD7}, {0x80, 0x32}, 3, {0x87, 0x32}, "125.000"},
+        // Another clock's own rate: the logger keeps its rate rather than take it.
+        {"Other, SX to DX II", 39, 2, 4, {0x39, 0xC3}, {0x87, 0x32}, 3, {0x87, 0x32}, "125.000"},
+        {"Other, DX II to SX", 2, 39, 4, {0x43, 0x2F}, {0x3A, 0xC5}, 1, {0x3A, 0xC5}, "500.000"},
+        // The same clock takes the pair as saved, "Other" too.
+        {"Other, SX to SL", 39, 58, 4, {0x39, 0xC3}, {0x3A, 0xC2}, 4, {0x39, 0xC3}, "800.000"},
+        {"500 KBit, DX II to II", 2, 1, 1, {0x81, 0x32}, {0x80, 0x32}, 1, {0x81, 0x32}, "500.000"},
+    };
+    Type.LoggerFamily = 0;
+    TSetupCAN &saved = Info.FSetupTabInfo.FCAN;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Type.UnitType = c.SavedUnit;
+        saved.FBaudRate = c.SavedBaud;
+        saved.FBTR = c.Saved;
+        const QStringList lines = Saved();
+
+        Type.UnitType = c.LoadedUnit;
+        TDAXO_Info loaded;
+        TSetupCAN &can = loaded.FSetupTabInfo.FCAN;
+        can.FBTR = can.FBTRRead = c.Logger;
+        Load(loaded, lines);
+        EXPECT_EQ(can.FBaudRate, c.Baud);
+        EXPECT_EQ(can.FBTR, c.Pair);
+        const TCanController controller = CanControllerForDevice(uint8_t(c.LoadedUnit));
+        EXPECT_EQ(DecodeBTRText(controller, CanControllerClockMHz(controller) * 1000000LL,
+                                can.FBTR[0], can.FBTR[1])
+                      .toStdString(),
+                  c.Rate);
     }
 }
 

@@ -161,7 +161,7 @@ TEST(SetupWindowLogic, PresetBitRatesSetTheRegistersOfTheLoggersOwnController)
         TLoggerKind kind;
         kind.Family = c.Family;
         kind.UnitType = c.Unit;
-        EXPECT_EQ(PresetBusTiming(kind, c.Index), c.Registers);
+        EXPECT_EQ(SetupCodes::PresetBusTiming(kind, c.Index), c.Registers);
     }
 }
 
