@@ -120,10 +120,12 @@ void TRamToolbar::ClearRam(int tag)
                                   SetupWindowText("IDS_RAMCLEAR") + QStringLiteral("\r\n\r\n") +
                                   SetupWindowText("ISD_DOWNLOADFIRST"),
                               TQuestionButtons::YesNo, TAnswer::No) == TAnswer::Yes &&
-               !Download()) {
+               Download() == TDownload::Failed) {
         // The RAM is the only copy of the samples the user just asked to keep: a download that
         // brought nothing back (its failure already said why) must not be followed by an
-        // erase. The caller finds the RAM still in use and keeps the window open.
+        // erase. The caller finds the RAM still in use and keeps the window open. A RAM that
+        // holds no complete record has no sample to lose: kept, it would refuse every close
+        // that asks for the download, and say nothing.
         return;
     }
     Step(SetupWindowText("IDS_CLEARRAM"));
@@ -152,11 +154,11 @@ void TRamToolbar::CloseAborted()
         close->trigger();
 }
 
-bool TRamToolbar::Download()
+TRamToolbar::TDownload TRamToolbar::Download()
 {
     const uint8_t family = FType.LoggerFamily;
     if (family != 0 && family != 3 && family != 4)
-        return false;
+        return TDownload::Failed;
     TDAXO_Comms &comms = FSetup.Comms();
     TRamTransfer transfer(FSetup.Link());
     comms.ShowProgress();
@@ -168,11 +170,11 @@ bool TRamToolbar::Download()
         comms.HideProgress();
         if (aborted)
             CloseAborted();
-        return false;
+        return TDownload::Failed;
     }
     if (*length == 0) {
         comms.HideProgress();
-        return false;
+        return TDownload::NothingLogged;
     }
     // The records take their layout from the channel masks as logged. Unread (both 0), there is
     // nothing to decode them by: the download would empty the main run and bring no samples.
@@ -181,7 +183,7 @@ bool TRamToolbar::Download()
         qCInfo(lcSetupWindow) << "RAM download refused: the channel masks were not read";
         Notifier().ShowError(SetupWindowText("IDS_RAMCHANNELSUNKNOWN"));
         comms.HideProgress();
-        return false;
+        return TDownload::Failed;
     }
     // Only complete records are decoded: a RAM whose first record the logger never finished
     // holds no sample, and a run of none would replace the main run with nothing. It ends
@@ -191,7 +193,7 @@ bool TRamToolbar::Download()
         qCInfo(lcSetupWindow) << "RAM download: the" << *length
                               << "logged bytes hold no complete record";
         comms.HideProgress();
-        return false;
+        return TDownload::NothingLogged;
     }
     Step(SetupWindowText(QORBox() ? "IDS_QORDOWNLOADRAM" : "IDS_DOWNLOADRAM"));
     const TSetupFeedback feedback = FSetup.Feedback();
@@ -211,7 +213,7 @@ bool TRamToolbar::Download()
         comms.HideProgress();
         if (aborted)
             CloseAborted();
-        return false;
+        return TDownload::Failed;
     }
 
     TRamRunFacts facts;
@@ -236,7 +238,7 @@ bool TRamToolbar::Download()
     if (!GlobalVariables || !place.Shell || !place.Services) {
         qCWarning(lcSetupWindow) << "no data model or file routines to take the RAM run";
         comms.HideProgress();
-        return false;
+        return TDownload::Failed;
     }
     Step(SetupWindowText("IDS_CREATEDATAFILE"));
     const bool routinesOpen = KVO_File_Routines != nullptr;
@@ -253,7 +255,7 @@ bool TRamToolbar::Download()
         comms.HideProgress();
         if (!routinesOpen)
             routines->close();
-        return false;
+        return TDownload::Failed;
     }
     // The revision goes with the run: a reload would otherwise take the logger for older
     // firmware and give it another timing constant.
@@ -269,10 +271,10 @@ bool TRamToolbar::Download()
     comms.HideProgress();
     qCInfo(lcSetupWindow) << "RAM download:" << *length << "bytes," << samples << "samples";
     if (!routines->SaveRun(1))
-        return false;
+        return TDownload::Failed;
     // Every logged CAN slot is offered ticked, like the standard channels the run holds.
     for (int slot = 1; slot <= 32; ++slot)
         if ((facts.CANMask & (1u << (slot - 1))) && routines->ExtraBoxes[size_t(slot)])
             routines->ExtraBoxes[size_t(slot)]->setChecked(true);
-    return true;
+    return TDownload::Saved;
 }

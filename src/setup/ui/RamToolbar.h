@@ -21,8 +21,12 @@ public:
     // tag 0: the user's click (asks first); tag 1: the channel masks changed while the RAM
     // holds data (offers a download first; when that download fails the RAM is kept).
     void ClearRam(int tag);
-    // True when the run was decoded and the save panel opened.
-    bool Download();
+    enum class TDownload {
+        Saved,         // the run was decoded and the save panel opened
+        NothingLogged, // the RAM holds no complete record: there is no sample to keep
+        Failed,        // the RAM may hold samples that did not reach the save panel
+    };
+    TDownload Download();
 
 private:
     void Step(const QString &text);

@@ -719,6 +719,53 @@ TEST_F(RamToolbarTest, AFailedDownloadOfferedByTheChannelWriteLeavesTheRAMAlone)
     }
 }
 
+// A RAM whose logged bytes hold no complete record has no sample to download: the download the
+// user asks for ends as for an empty RAM, and the clear goes on, so the close is not refused
+// again and again without a word.
+TEST_F(RamToolbarTest, ARAMWithoutACompleteRecordIsClearedWhenItsDownloadIsAskedFor)
+{
+    const struct {
+        const char *What;
+        int Family;
+        uint32_t Length;
+    } cases[] = {
+        {"DX II, five bytes", 0, 5},
+        {"Lite, one byte short of a record", 3, kRecordBytes - 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Logger(c.Family, 1, c.Length);
+        Setup->ReadSetup(ReadSetupForWindow);
+        QCoreApplication::processEvents();
+        TDAXOSetupBase *window = OpenSetupWindow();
+        ASSERT_NE(window, nullptr);
+        const QPointer<QWidget> alive(window);
+        TGlobalVariables &model = *GlobalVariables;
+        model.FileData.SetSampleCount(1, 7);
+        const int before = Sim.RAMClears();
+        Notes.Notices.clear();
+        Notes.Answers = {TAnswer::Yes}; // download first
+        auto *dxII = qobject_cast<TDAXOIISetup_Form *>(window);
+        auto *lite = qobject_cast<TDAXOLiteSetup_Form *>(window);
+        TChannelGridModel *standard = dxII ? dxII->StandardModel() : lite->StandardModel();
+        ASSERT_TRUE(standard->setData(standard->index(1, 3), Qt::Unchecked, Qt::CheckStateRole));
+        CloseWith(window);
+
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Question).size(), 1);
+        EXPECT_TRUE(Notes.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+        EXPECT_TRUE(
+            Notes.Texts(TRecordingNotifier::TKind::Info).contains(QStringLiteral("Ram Clear OK")));
+        EXPECT_EQ(Sim.RAMClears(), before + 1);
+        EXPECT_EQ(Sim.RAMLength(), 0u);
+        EXPECT_EQ(model.FileData.SampleCount[1], 7) << "the main run was replaced";
+        EXPECT_EQ(KVO_File_Routines, nullptr) << "a save panel without a run";
+        EXPECT_TRUE(Setup->Closed());
+        if (alive && !Setup->Closed())
+            Discard(window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // A clear by hand the logger did not answer may or may not have emptied the RAM: the close
 // that then writes new channel masks looks at the logged length, and while records of the old
 // channels remain it offers their download and clear again rather than close over them. An
