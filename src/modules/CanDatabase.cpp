@@ -118,12 +118,20 @@ int Split(sv line, sv *parts, int limit, bool quotes)
 // "m" and a page number, "M" following when the signal is itself a multiplexor of others.
 bool IsMultiplexedIndicator(sv p)
 {
-    if (!p.empty() && p.back() == ':')
-        p.remove_suffix(1);
     if (!p.empty() && p.back() == 'M')
         p.remove_suffix(1);
     return p.size() > 1 && p.front() == 'm' &&
            std::all_of(p.begin() + 1, p.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The format's colon is a token of its own: "Msg:", "Msg :", "F:" and ":0|8" all mean the same.
+// A message, signal or value-type line is cut at its first colon (names hold none) into the
+// head before it and the body after it; a line without one is left whole in `head`.
+void AtColon(sv line, sv &head, sv &body)
+{
+    const size_t colon = line.find(':');
+    head = colon == sv::npos ? line : line.substr(0, colon);
+    body = colon == sv::npos ? sv() : line.substr(colon + 1);
 }
 
 bool ToInt(sv s, int64_t &value)
@@ -159,18 +167,22 @@ struct TDbcReader {
 
     bool Message(sv line)
     {
+        sv head, body;
+        AtColon(line, head, body);
         sv parts[4];
-        if (Split(line, parts, 4, false) < 4)
+        if (body.empty()) {
+            if (Split(line, parts, 4, false) < 4)
+                return false;
+        } else if (Split(head, parts, 3, false) < 3 || Split(body, parts + 3, 1, false) < 1) {
             return false;
+        }
         int64_t id = 0, length = 0;
         if (!ToInt(parts[1], id) || id < 0 || id > 0xFFFFFFFFLL || !ToInt(parts[3], length) ||
             length < 0)
             return false;
         if (int(Db.Messages.size()) >= MaxDataBaseMessages)
             return false;
-        sv name = parts[2];
-        if (!name.empty() && name.back() == ':')
-            name.remove_suffix(1);
+        const sv name = parts[2];
         TDataBaseMessage m;
         m.Name = Text(name);
         m.Identifier = Text(parts[1]);
@@ -184,17 +196,23 @@ struct TDbcReader {
     {
         if (Db.Messages.empty() || int(Db.Signals.size()) >= MaxDataBaseSignals)
             return false;
-        sv head[2];
-        if (Split(line, head, 2, false) < 2)
+        sv before, body;
+        AtColon(line, before, body);
+        sv head[3];
+        const int named = Split(before, head, 3, false);
+        if (named < 2)
             return false;
+        // A line without its colon is read part by part after the name.
+        if (body.empty())
+            body = line;
         constexpr int MaxParts = 64;
         sv parts[MaxParts];
-        const int n = Split(line, parts, MaxParts, true);
+        const int n = Split(body, parts, MaxParts, true);
         TDataBaseInfo s;
         bool bits = false;
         int64_t start = 0, length = 0;
-        const bool multiplexed = n > 2 && IsMultiplexedIndicator(parts[2]);
-        for (int i = 2; i < n; ++i) {
+        const bool multiplexed = named > 2 && IsMultiplexedIndicator(head[2]);
+        for (int i = body.data() == line.data() ? 2 : 0; i < n; ++i) {
             const sv p = parts[i];
             if (p.front() == '"')
                 continue; // a quoted text is units or receivers, never a layout
@@ -268,8 +286,10 @@ struct TDbcReader {
     bool ValueType(sv line)
     {
         // Fewer parts: the bare keyword of the file's symbol list (NS_), not a declaration.
+        sv head, body;
+        AtColon(line, head, body);
         sv parts[5];
-        if (Split(line, parts, 5, false) < 5)
+        if (Split(head, parts, 3, false) < 3 || Split(body, parts + 4, 1, false) < 1)
             return true;
         if (!MapBuilt) {
             for (size_t i = 0; i < Db.Signals.size(); ++i) {

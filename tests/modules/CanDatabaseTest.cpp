@@ -230,6 +230,48 @@ TEST(CanDatabase, MultiplexedDbcSignalsAreLeftOutAndTheirMultiplexorKept)
     EXPECT_FALSE(ReadDBCFile("BO_ 300 Pages: 8 X\n SG_ Page1 m1 : 8|x@1+\n").Complete);
 }
 
+// The colon is a token of its own in these files: written against a name or apart from the
+// layout, it must neither rename a signal (its float declaration would then miss it, and the
+// float's bits be logged as an integer) nor stop the reading.
+TEST(CanDatabase, DbcColonsReadAloneWhereverTheyStand)
+{
+    const struct {
+        const char *Spelling;
+        const char *File;
+    } cases[] = {
+        {"colon after a blank", "BO_ 100 Msg: 8 X\n"
+                                " SG_ F : 0|32@1- (1,0) [0|1] \"V\" X\n"
+                                " SG_ P m1 : 32|8@1+ (1,0) [0|1] \"\" X\n"
+                                "SIG_VALTYPE_ 100 F : 1;\n"},
+        {"colon against the name", "BO_ 100 Msg : 8 X\n"
+                                   " SG_ F: 0|32@1- (1,0) [0|1] \"V\" X\n"
+                                   " SG_ P m1: 32|8@1+ (1,0) [0|1] \"\" X\n"
+                                   "SIG_VALTYPE_ 100 F: 1;\n"},
+        {"colon against the layout", "BO_ 100 Msg :8 X\n"
+                                     " SG_ F :0|32@1- (1,0) [0|1] \"V\" X\n"
+                                     " SG_ P m1 :32|8@1+ (1,0) [0|1] \"\" X\n"
+                                     "SIG_VALTYPE_ 100 F :1;\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Spelling);
+        const TCanDatabase db = ReadDBCFile(QByteArrayView(c.File));
+        ASSERT_TRUE(db.Complete) << db.FailedLine;
+        ASSERT_EQ(db.Messages.size(), 1u);
+        EXPECT_EQ(db.Messages[0].Name, QStringLiteral("Msg"));
+        EXPECT_EQ(db.Messages[0].DataLength, 8);
+        // The multiplexed signal is left out, the other taken whole.
+        ASSERT_EQ(db.Signals.size(), 1u);
+        const TDataBaseInfo &f = db.Signals[0];
+        EXPECT_EQ(f.Name, QStringLiteral("F"));
+        EXPECT_EQ(f.Float32, 1);
+        EXPECT_EQ(f.StartBit, QStringLiteral("0"));
+        EXPECT_EQ(f.Length, QStringLiteral("32"));
+        EXPECT_TRUE(f.IsIntel());
+        EXPECT_TRUE(f.IsSigned());
+        EXPECT_EQ(f.Units, QStringLiteral("V"));
+    }
+}
+
 TEST(CanDatabase, TextsAreUtf8OrElseSingleByte)
 {
     const QByteArray utf8 = "BO_ 1 A: 8 X\n SG_ t : 0|8@1+ (1,0) [0|1] \"\xc2\xb0"
