@@ -133,6 +133,16 @@ bool NamesAQuantity(int code)
                                                  source.Id <= TGlobalVariables::MemoryStoreCount);
 }
 
+// A channel the run does not hold reads 0 at every sample, which makes a channel that looks worked
+// out: "C+V" on a file without yaw rate would be the speed under the new channel's name.
+bool HeldBy(const TGlobalVariables &model, int code, int slot)
+{
+    const TCodeSource source = SourceOf(code);
+    if (source.Source != TSource::Channel && source.Source != TSource::SecondsSinceMidnight)
+        return true;
+    return model.GetChannelSampleCount(source.Id, slot) > 0;
+}
+
 bool IsDelimiter(QChar c, bool inside, QChar separator)
 {
     switch (c.unicode()) {
@@ -656,7 +666,7 @@ TMathsGenerationError TMathsChannelGenerator::Begin(bool mainRunIsSection)
         return TMathsGenerationError::NoSpareChannel;
     // Every variable needs a value before the file is touched.
     for (const int code : FFormula.Codes)
-        if (!NamesAQuantity(code))
+        if (!NamesAQuantity(code) || !HeldBy(FModel, code, 0))
             return TMathsGenerationError::UnknownVariable;
 
     const int count = file.GetSampleCount(0);

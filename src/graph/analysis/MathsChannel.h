@@ -104,7 +104,8 @@ enum class TMathsGenerationError {
     None,
     NoLogRate,       // the file has no valid sample rate
     NoSpareChannel,  // all 32 extra channels in use
-    UnknownVariable, // a variable without a value (no code, or none of the table's)
+    UnknownVariable, // a variable without a value (no code, none of the table's, or a channel
+                     // the file does not hold)
     OutOfMemory,
     // The working copy holds a file read on its own (the report generator's), not the main run
     WorkingCopyIsAnotherFile,

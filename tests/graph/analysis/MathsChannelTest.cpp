@@ -470,6 +470,31 @@ TEST_F(MathsChannel, RefusedGenerationLeavesTheFileAsItWas)
     EXPECT_EQ(Model->FileData.ExtraChannelCount, MaxExtraChannels);
 }
 
+// The pick list offers only what the file holds, but a formula can still name anything: typed,
+// taken from the library, or left in the box from another file. A channel the file lacks would
+// read 0 at every sample, and "C+V" would be the speed under the new channel's name.
+TEST_F(MathsChannel, AVariableTheFileDoesNotHoldIsRefused)
+{
+    // Speed and one extra channel: no yaw rate, slip angle, speed quality, heading, relative
+    // height or time, and no second extra channel.
+    LoadSpeed({10, 12, 15});
+    Model->FileData.SetExtraChannelCount(1);
+    for (int slot : {0, 1})
+        Model->CANChannel(301)->Values[size_t(slot)] = std::vector<float>{1, 2, 3};
+    for (const char *text :
+         {"c+v", "c/v", "c+s", "c+y", "c+r", "c+i", "ROC D", "w", "c+yb", "ROC YB"}) {
+        SCOPED_TRACE(text);
+        TMathsChannelGenerator g(*Model, Parse(QLatin1String(text)), false, Evaluator);
+        EXPECT_EQ(g.Begin(), TMathsGenerationError::UnknownVariable);
+        EXPECT_EQ(Model->FileData.ExtraChannelCount, 1) << "nothing made";
+    }
+    // Once the file holds it, the same formula is worked out.
+    for (int slot : {0, 1})
+        Model->StandardChannel.YawRate.Values[size_t(slot)] = std::vector<float>{1, -2, 0.5f};
+    EXPECT_EQ(Generate(QStringLiteral("c+v")), (std::vector<float>{11, 10, 15.5f}));
+    EXPECT_EQ(Generate(QStringLiteral("c*ya")), (std::vector<float>{10, 24, 45}));
+}
+
 // The name typed for a new channel is checked as the channel will hold it, mangled and cut to
 // ten characters: the file's reader takes some names for columns of its own.
 TEST(MathsChannelName, ANameTheFileKeepsForItsOwnColumnsIsRefused)
