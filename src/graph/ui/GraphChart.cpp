@@ -57,6 +57,15 @@ TLodSeries::TSharedX MonotonicX(const TTraceValues &x)
 }
 
 const QColor ChartCursorColour(0x80, 0, 0); // maroon
+
+// The sector keys are the digit row's 1 to 6 wherever they are pressed, not the characters the
+// layout prints on them: a German keyboard sends Shift+2 as '"' and Shift+3 as '§', a French one
+// its unshifted 1 as '&'. X11 and Wayland number the digit row's keys 10 to 15 on every layout.
+int DigitRowKey(const QKeyEvent &event)
+{
+    const quint32 code = event.nativeScanCode();
+    return code >= 10 && code <= 15 ? Qt::Key_1 + int(code - 10) : 0;
+}
 } // namespace
 
 TGraphChart::TGraphChart(TGraphMenu &menu, QWidget *parent) : QWidget(parent, Qt::Tool), FMenu(menu)
@@ -559,7 +568,7 @@ void TGraphChart::Zoom(bool in, bool shift)
     FMenu.ShowCursorValues();
 }
 
-bool TGraphChart::HandleKey(int key, Qt::KeyboardModifiers modifiers)
+bool TGraphChart::HandleKey(int key, Qt::KeyboardModifiers modifiers, int digitRowKey)
 {
     TGraphModel &g = FMenu.Graph();
     const TGraphData &k = g.Data;
@@ -621,7 +630,8 @@ bool TGraphChart::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     } else if (FMenu.Commands() && FMenu.Commands()->ChartKey(key, modifiers)) {
         return true;
     } else {
-        return HandleGateKey(key, modifiers);
+        // Every other key had its chance as the character it gives first.
+        return HandleGateKey(digitRowKey ? digitRowKey : key, modifiers);
     }
     return true;
 }
@@ -849,7 +859,7 @@ bool TGraphChart::HandleGateKey(int key, Qt::KeyboardModifiers modifiers)
 
 void TGraphChart::keyPressEvent(QKeyEvent *event)
 {
-    if (!HandleKey(event->key(), event->modifiers()))
+    if (!HandleKey(event->key(), event->modifiers(), DigitRowKey(*event)))
         QWidget::keyPressEvent(event);
 }
 
@@ -859,7 +869,7 @@ bool TGraphChart::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto *e = static_cast<QKeyEvent *>(event);
-            if (HandleKey(e->key(), e->modifiers()))
+            if (HandleKey(e->key(), e->modifiers(), DigitRowKey(*e)))
                 return true;
             break;
         }

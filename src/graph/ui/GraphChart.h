@@ -93,8 +93,9 @@ public:
     std::pair<double, double> RunBandSpan() const;
     // Asks for a text (caption, prompt); nullopt when cancelled. An input box unless replaced.
     std::function<std::optional<QString>(const QString &, const QString &)> AskText;
-    // Keys as the window handles them (also for the plot).
-    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+    // Keys as the window handles them (also for the plot). `digitRowKey`: Qt::Key_1.. when the key
+    // pressed is that key of the digit row, whatever character the layout gives it; 0 otherwise.
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers, int digitRowKey = 0);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

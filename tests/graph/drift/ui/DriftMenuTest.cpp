@@ -175,6 +175,51 @@ TEST_F(DriftUnderTest, NumberKeysSetSectorStartsAndShiftedOnesTheirEnds)
     EXPECT_FALSE(GlobalVariables->SectorTable[1].StartGate.IsSet());
 }
 
+// The sector keys are the digit row's, whatever the layout prints on them: the key event carries
+// the layout's character and the key's place on the keyboard (10 to 15 for the digits 1 to 6).
+TEST_F(DriftUnderTest, DigitRowKeysSetSectorsOnEveryKeyboardLayout)
+{
+    OpenGraph();
+    LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+    const struct {
+        const char *Keyboard;
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        quint32 ScanCode;
+        int Sector;
+        bool End;
+    } cases[] = {
+        {"German Shift+2", Qt::Key_QuoteDbl, Qt::ShiftModifier, 11, 2, true},
+        {"German Shift+3", Qt::Key_section, Qt::ShiftModifier, 12, 3, true},
+        {"Italian Shift+6", Qt::Key_Ampersand, Qt::ShiftModifier, 15, 6, true},
+        {"French 1", Qt::Key_Ampersand, Qt::NoModifier, 10, 1, false},
+        {"French 2", Qt::Key_Eacute, Qt::NoModifier, 11, 2, false},
+        {"French Shift+5", Qt::Key_5, Qt::ShiftModifier, 14, 5, true},
+        {"US Shift+4", Qt::Key_Dollar, Qt::ShiftModifier, 13, 4, true},
+    };
+    int sample = 20;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Keyboard);
+        sample += 15;
+        CursorTo(sample);
+        QKeyEvent press(QEvent::KeyPress, c.Key, c.Mods, c.ScanCode, 0, 0);
+        QCoreApplication::sendEvent(Menu().Chart()->Plot(), &press);
+        const TSector &s = GlobalVariables->SectorTable[size_t(c.Sector - 1)];
+        const TSectorGate &gate = c.End ? s.EndGate : s.StartGate;
+        const TSplitRecord line = *GateCommands::LineAt(*GlobalVariables, sample);
+        EXPECT_DOUBLE_EQ(gate.Lat1, line.Lat1);
+        EXPECT_DOUBLE_EQ(gate.Long2, line.Long2);
+    }
+    // The same character from a key outside the digit row (Shift+' on a US keyboard) is no
+    // sector key.
+    const TSector before = GlobalVariables->SectorTable[1];
+    CursorTo(sample + 15);
+    QKeyEvent quote(QEvent::KeyPress, Qt::Key_QuoteDbl, Qt::ShiftModifier, 48, 0, 0);
+    QCoreApplication::sendEvent(Menu().Chart()->Plot(), &quote);
+    EXPECT_DOUBLE_EQ(GlobalVariables->SectorTable[1].EndGate.Lat1, before.EndGate.Lat1);
+    EXPECT_DOUBLE_EQ(GlobalVariables->SectorTable[1].StartGate.Lat1, before.StartGate.Lat1);
+}
+
 TEST_F(DriftUnderTest, ClearingSectorsAsksFirstAndLeavesTheScores)
 {
     OpenGraph();
