@@ -621,6 +621,8 @@ bool TGraphCircuit::HandleKey(int key, Qt::KeyboardModifiers modifiers, bool whe
             return false;
         }
         FMenu.Graph().MoveAligned(FAlignRun, dx, dy);
+        // A compare run's cursor stands for its sample, which has just moved with the track.
+        HoldCursorsInView();
         Chart1->replot();
         return true;
     }

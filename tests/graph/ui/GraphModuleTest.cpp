@@ -1930,6 +1930,43 @@ TEST_F(GraphUnderTest, EveryRunsMapCursorFollowsANewViewOfTheMap)
     }
 }
 
+// The arrow keys of align mode move a compare run's track: its cursor is the point of its
+// sample on that track and goes with it, at every step, not only at the chart cursor's next
+// move.
+TEST_F(GraphUnderTest, AnAlignedCompareRunsCursorMovesWithItsTrack)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 36.0, 90.0), 1);
+    Load(WriteRun("compare.kvo", 300, 10.0, 36.0, 45.0), 2);
+    TGraphCircuit *circuit = Menu().Circuit();
+    QCustomPlot *map = circuit->Plot();
+    Key(map, Qt::Key_F);
+    Menu().Chart()->MoveCursor(Graph().TraceXAt(1, 150));
+    Menu().Item("AlignCircuits_Item")->trigger();
+    ASSERT_TRUE(circuit->AlignMode());
+    ASSERT_EQ(circuit->AlignRun(), 2);
+    const struct {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+    } steps[] = {{Qt::Key_Right, Qt::NoModifier},
+                 {Qt::Key_Up, Qt::NoModifier},
+                 {Qt::Key_Left, Qt::ShiftModifier},
+                 {Qt::Key_Down, Qt::ShiftModifier}};
+    const TTrack &track = Graph().Run(2)->MapTrack;
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.Key);
+        const QPointF before(track.X[150], track.Y[150]);
+        Key(map, s.Key, s.Mods);
+        ASSERT_NE(QPointF(track.X[150], track.Y[150]), before);
+        const QCPRange xr = map->xAxis->range(), yr = map->yAxis->range();
+        EXPECT_DOUBLE_EQ(circuit->RunCursor(2).x(), std::clamp(track.X[150], xr.lower, xr.upper));
+        EXPECT_DOUBLE_EQ(circuit->RunCursor(2).y(), std::clamp(track.Y[150], yr.lower, yr.upper));
+        // The main run's track and cursor stay where they were.
+        const TTrack &main = Graph().Run(1)->MapTrack;
+        EXPECT_EQ(circuit->RunCursor(1), QPointF(main.X[150], main.Y[150]));
+    }
+}
+
 class TarvikGraphUnderTest : public GraphUnderTest
 {
 protected:
