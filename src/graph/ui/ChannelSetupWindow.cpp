@@ -2,6 +2,7 @@
 
 #include "core/model/UnitsOfMeasurement.h"
 #include "graph/ui/GraphChart.h"
+#include "graph/ui/GraphCircuit.h"
 #include "graph/ui/GraphCommands.h"
 #include "graph/ui/GraphGrid.h"
 #include "graph/ui/GraphMenu.h"
@@ -522,6 +523,9 @@ void TChannelSetupWindow::Apply()
         chart->Plot()->yAxis->setRange(g.SpeedAxis.Minimum, g.SpeedAxis.Maximum);
         chart->Plot()->replot();
     }
+    // The map's tracks are drawn in the runs' speed colours, and only with the speed trace.
+    if (TGraphCircuit *map = FMenu.Circuit())
+        map->RestyleTracks();
     // With "Show Selected Channels Only" on, the grid's rows follow the channels just
     // switched on or off: a channel ticked here needs a row for its values.
     TGraphCommands *commands = FMenu.Commands();

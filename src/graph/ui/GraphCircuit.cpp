@@ -187,6 +187,15 @@ void TGraphCircuit::DrawTracks()
     FitAxes(true);
 }
 
+void TGraphCircuit::RestyleTracks()
+{
+    const TGraphModel &g = FMenu.Graph();
+    for (int r = 1; r <= GraphRunCount; ++r)
+        if (g.HasRun(r))
+            StyleTrack(r);
+    Chart1->replot();
+}
+
 void TGraphCircuit::StyleTrack(int slot)
 {
     const TGraphModel &g = FMenu.Graph();

@@ -41,6 +41,9 @@ public:
     void DrawTrack(int slot);
     // Every loaded run's track restyled and the view fitted to them: one redraw.
     void DrawTracks();
+    // Every loaded run's track takes its speed colour and the speed trace's visibility, and its
+    // cursor its style, in the view as it is.
+    void RestyleTracks();
     void RemoveTrack(int slot);
     void FitAxes(bool fromTracks);
     void DrawGates();

@@ -714,6 +714,10 @@ void TGraphMenu::ShowSpeed(bool visible)
     FGraph->ShowSpeed(visible);
     if (FChart)
         FChart->RefreshSpeed();
+    // The map draws its tracks only while the speed trace is shown, from the tick on: not only
+    // once it is next fitted.
+    if (FCircuit)
+        FCircuit->RestyleTracks();
     if (FGrid)
         FGrid->BuildLabels();
 }

@@ -231,6 +231,9 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
         // changes (the advanced settings follow this section).
         chart->Plot()->replot(QCustomPlot::rpQueuedReplot);
     }
+    // The map's tracks are drawn in the runs' speed colours, and only with the speed trace.
+    if (TGraphCircuit *map = menu.Circuit())
+        map->RestyleTracks();
     // With "Show Selected Channels Only" on, the grid's rows follow the channels the file
     // switched on or off, as after the channel set-up: the channel information was built
     // afresh, with a row for every channel.

@@ -13,7 +13,9 @@
 #include "core/ui/ArrangeWindows.h"
 #include "graph/model/ChannelObject.h"
 #include "graph/model/ChannelSetup.h"
+#include "graph/ui/ChannelSetupWindow.h"
 #include "graph/ui/ChartDecorations.h"
+#include "graph/ui/GraphWindows.h"
 #include "graph/ui/PositionCursorStyle.h"
 #include "platform/MediaModule.h"
 #include "platform/MessageHub.h"
@@ -1003,6 +1005,70 @@ TEST_F(GraphUnderTest, ZoomResetRedrawsTheMapOnlyWhenWhatItShowsChanged)
         map->replot();
         EXPECT_EQ(shown, map->grab().toImage()) << "the key left an out-of-date picture";
         EXPECT_EQ(shown == fitted, c.Fitted);
+    }
+}
+
+// The map draws the runs' tracks in their speed colours and only while the speed trace is
+// shown. The speed row ticked in the grid or the set-up's Apply shows on the map at once, as
+// the map's own redraw shows it: ticked again, the tracks were left off until the map was
+// next fitted, and a new colour waited for it too.
+TEST_F(GraphUnderTest, TheMapsTracksFollowTheSpeedTraceAtOnce)
+{
+    OpenGraph();
+    Load(WriteRun("main.kvo", 300, 10.0, 60.0), 1);
+    Load(WriteRun("compare.kvo", 300, 10.0, 60.0, 120.0), 2);
+    QCustomPlot *map = Menu().Circuit()->Plot();
+    // The colours of the tracks shown.
+    auto shown = [map] {
+        QStringList colours;
+        for (int i = 0; i < map->plottableCount(); ++i)
+            if (auto *curve = qobject_cast<QCPCurve *>(map->plottable(i)))
+                if (curve->visible() && curve->dataCount() > 0)
+                    colours << curve->pen().color().name();
+        colours.sort();
+        return colours.join(QLatin1Char(' ')).toStdString();
+    };
+    auto tick = [&](bool on) {
+        QTableWidgetItem *speed = Menu().Grid()->Grid()->item(Graph().SpeedGridRow, 0);
+        speed->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    };
+    auto setUp = [&](bool on, uint32_t mainColour) {
+        TChannelSetupWindow dialog(Menu());
+        QTableWidget *rows = dialog.ChannelGrid();
+        rows->item(TChannelSetupWindow::SpeedRow(), TChannelSetupWindow::ColVisible)
+            ->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        if (on)
+            rows->item(TChannelSetupWindow::SpeedRow(), TChannelSetupWindow::RunColumn)
+                ->setData(Qt::UserRole, mainColour);
+        dialog.Apply();
+    };
+    const QString main = ColourOf(Graph().SpeedColours[1]).name();
+    const QString compare = ColourOf(Graph().SpeedColours[2]).name();
+    const QString magenta = ColourOf(0xFF00FF).name();
+    ASSERT_NE(main, magenta);
+    auto sorted = [](QStringList l) {
+        l.sort();
+        return l.join(QLatin1Char(' ')).toStdString();
+    };
+    const struct {
+        const char *What;
+        std::function<void()> Change;
+        std::string Shown;
+    } steps[] = {
+        {"speed unticked in the grid", [&] { tick(false); }, {}},
+        {"the map fitted", [&] { Key(map, Qt::Key_F); }, {}},
+        {"speed ticked again in the grid", [&] { tick(true); }, sorted({main, compare})},
+        {"a new colour in the set-up", [&] { setUp(true, 0xFF00FF); }, sorted({magenta, compare})},
+        {"speed unticked in the set-up", [&] { setUp(false, 0); }, {}},
+        {"ticked again there", [&] { setUp(true, 0xFF00FF); }, sorted({magenta, compare})},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.What);
+        s.Change();
+        Settle();
+        EXPECT_EQ(shown(), s.Shown);
+        Key(map, Qt::Key_F);
+        EXPECT_EQ(shown(), s.Shown) << "the map's own redraw shows another picture";
     }
 }
 

@@ -542,6 +542,40 @@ TEST_F(GraphSectionsUi, ASpeedSmoothingFromAFileReachesEveryRun)
     }
 }
 
+// The speed record of a file hides or colours the map's tracks as it does the speed trace,
+// at once: the map took it only at its next redraw.
+TEST_F(GraphSectionsUi, AFilesSpeedRecordReachesTheMapsTracks)
+{
+    Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
+    OpenGraph();
+    QCustomPlot *map = Menu().Circuit()->Plot();
+    // The colours of the tracks shown.
+    auto shown = [map] {
+        QStringList colours;
+        for (int i = 0; i < map->plottableCount(); ++i)
+            if (auto *curve = qobject_cast<QCPCurve *>(map->plottable(i)))
+                if (curve->visible() && curve->dataCount() > 0)
+                    colours << curve->pen().color().name();
+        return colours.join(QLatin1Char(' ')).toStdString();
+    };
+    const struct {
+        const char *Record;
+        std::string Shown;
+    } files[] = {
+        {"Velocity - {0 -1 0 clFuchsia clRed clRed clRed}", ""},
+        {"Velocity - {-1 -1 0 clFuchsia clRed clRed clRed}", "#ff00ff"},
+        {"Velocity - {-1 -1 0 clLime clRed clRed clRed}", "#00ff00"},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.Record);
+        Apply({ConfigHeaderLine(), QStringLiteral("[Sections Saved]"), ChannelAxis, QString(),
+               QStringLiteral("[Channel / Axis]"), QLatin1String(f.Record), QString()});
+        EXPECT_EQ(shown(), f.Shown);
+        Key(map, Qt::Key_F);
+        EXPECT_EQ(shown(), f.Shown) << "the map's own redraw shows another picture";
+    }
+}
+
 // A channel a file switches on while only selected channels are shown gets a grid row of its
 // own, and every row keeps its label over its own values.
 TEST_F(GraphSectionsUi, AChannelAFileShowsGetsItsGridRowWhileOnlySelectedAreShown)
