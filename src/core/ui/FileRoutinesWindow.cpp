@@ -656,7 +656,7 @@ void TFileRoutinesWindow::FillSavePanel()
         box->setVisible(FRoutines->ExtraVisible[size_t(i)]);
         box->setChecked(FRoutines->Selection.Extra[size_t(i)]);
         if (const QString &name = FRoutines->ExtraNames[size_t(i)]; !name.isEmpty())
-            box->setText(name);
+            box->setText(AccessKeys::Plain(name));
     }
     CommentsBox->setPlainText(FRoutines->SaveComments.join(QLatin1Char('\n')));
 }

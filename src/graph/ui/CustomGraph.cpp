@@ -8,6 +8,7 @@
 #include "platform/Notifier.h"
 #include "platform/chart/ChartExport.h"
 #include "platform/chart/PathDecimator.h"
+#include "platform/widgets/AccessKeys.h"
 #include "platform/widgets/Shell.h"
 
 #include <QAction>
@@ -148,9 +149,9 @@ void TCustomGraph::BuildMenu()
     connect(y, &QMenu::aboutToShow, this, [this] {
         FLogic.RefreshTitles();
         for (int n = 1; n <= CustomYAxisCount; ++n)
-            FAxisMenus[static_cast<size_t>(n)]->setTitle(QString::number(n) +
-                                                         QStringLiteral(" - ") +
-                                                         FLogic.Axes[static_cast<size_t>(n)].Title);
+            FAxisMenus[static_cast<size_t>(n)]->setTitle(
+                QString::number(n) + QStringLiteral(" - ") +
+                AccessKeys::Plain(FLogic.Axes[static_cast<size_t>(n)].Title));
     });
     for (int axis = 0; axis <= CustomYAxisCount; ++axis) {
         QMenu *menu = FAxisMenus[static_cast<size_t>(axis)];
@@ -211,7 +212,7 @@ void TCustomGraph::FillAxisMenus()
             if (a->property("channelEntry").toBool())
                 delete a;
         for (const TCustomChannelEntry &e : offered) {
-            auto *a = new QAction(e.Text, menu);
+            auto *a = new QAction(AccessKeys::Plain(e.Text), menu);
             a->setProperty("channelEntry", true);
             connect(a, &QAction::triggered, this,
                     [this, axis, id = e.ChannelId] { FLogic.Choose(axis, id); });

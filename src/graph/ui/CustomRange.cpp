@@ -5,6 +5,7 @@
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/widgets/AccessKeys.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -92,7 +93,10 @@ TCustomRange::TCustomRange(TCustomGraph &graph) : QDialog(&graph), FGraph(graph)
         edit(form, maxName.constData(), "IDS_MAXIMUM", shown.Max);
         edit(form, minName.constData(), "IDS_MINIMUM", shown.Min);
         pageLayout->addWidget(y);
-        const int index = FPages->addTab(page, graph.Logic().Axes[static_cast<size_t>(n)].Title);
+        const QString &title = graph.Logic().Axes[static_cast<size_t>(n)].Title;
+        // The tab shows the title with its "&"s doubled; messages name the axis as it is.
+        page->setProperty("axisTitle", title);
+        const int index = FPages->addTab(page, AccessKeys::Plain(title));
         FPages->setTabVisible(index, n == 1 || graph.YAxisShown(n));
     }
 }
@@ -110,7 +114,7 @@ void TCustomRange::Apply()
         if (!FPages->isTabVisible(n - 1))
             continue;
         TRangePage page;
-        page.Caption = FPages->tabText(n - 1);
+        page.Caption = FPages->widget(n - 1)->property("axisTitle").toString();
         if (n == 1) {
             page.X = FShown[0];
             page.X->Max = Edit("MaxX")->text();

@@ -10,6 +10,7 @@
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
+#include "platform/widgets/AccessKeys.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
 #include "seams/Services.h"
@@ -361,7 +362,7 @@ void TMathsChannelWindow::FillLibrary()
         return;
     }
     for (const TLibraryFormula &f : ReadFormulaLibrary(read.Bytes)) {
-        QAction *a = FUserDefined->addAction(f.Caption);
+        QAction *a = FUserDefined->addAction(AccessKeys::Plain(f.Caption));
         connect(a, &QAction::triggered, this,
                 [this, caption = f.Caption] { UseLibraryFormula(caption); });
     }
@@ -374,8 +375,8 @@ void TMathsChannelWindow::FillMemoryStores()
         return;
     for (int n = 1; n <= TGlobalVariables::MemoryStoreCount; ++n) {
         const QString name = QStringLiteral("M") + QString::number(n);
-        QAction *a = FMemStore->addAction(name + QStringLiteral(" - ") +
-                                          GlobalVariables->MemoryStores[size_t(n - 1)].Name);
+        QAction *a = FMemStore->addAction(AccessKeys::Plain(
+            name + QStringLiteral(" - ") + GlobalVariables->MemoryStores[size_t(n - 1)].Name));
         a->setEnabled(FTabs[size_t(FCurrent - 1)].ListEnabled);
         connect(a, &QAction::triggered, this, [this, name] {
             Insert(QLatin1Char('"') + name + QLatin1Char('"'));
@@ -645,7 +646,7 @@ void TMathsChannelWindow::SaveFormula()
                                  FormulaLibraryPath());
             continue;
         }
-        QAction *a = FUserDefined->addAction(*line);
+        QAction *a = FUserDefined->addAction(AccessKeys::Plain(*line));
         connect(a, &QAction::triggered, this,
                 [this, caption = *line] { UseLibraryFormula(caption); });
     }

@@ -11,6 +11,7 @@
 #include "live/ui/LiveWindowTypes.h"
 #include "platform/MessageHub.h"
 #include "platform/Translations.h"
+#include "platform/widgets/AccessKeys.h"
 #include "platform/widgets/Shell.h"
 #include "platform/widgets/WindowFrame.h"
 #include "seams/Services.h"
@@ -402,7 +403,7 @@ static void AddChannelItems(TDAXODataMenu &registry, QMenu *menu, TLiveWindow *w
                             const std::vector<TChannelItem> &items)
 {
     for (const TChannelItem &item : items) {
-        QAction *a = menu->addAction(item.Caption);
+        QAction *a = menu->addAction(AccessKeys::Plain(item.Caption));
         a->setData(item.Code);
         const int code = item.Code;
         const QString caption = item.Caption;

@@ -2,6 +2,7 @@
 
 #include "live/ui/LiveWindowTexts.h"
 #include "platform/NumberFormat.h"
+#include "platform/widgets/AccessKeys.h"
 #include "platform/widgets/ColourChoice.h"
 
 #include <QCheckBox>
@@ -48,7 +49,7 @@ TLiveChartEditor::TLiveChartEditor(QCustomPlot &chart, QWidget *parent)
     for (int i = 0; i < chart.graphCount(); ++i) {
         const QColor colour = chart.graph(i)->pen().color();
         Colours << colour;
-        auto *button = new QPushButton(chart.graph(i)->name(), this);
+        auto *button = new QPushButton(AccessKeys::Plain(chart.graph(i)->name()), this);
         ShowColour(button, colour);
         connect(button, &QPushButton::clicked, this, [this, i, button] {
             const QColor c = ChooseColour(Colours[i], this);

@@ -9,6 +9,7 @@
 #include "live/ui/LiveWindowTexts.h"
 #include "live/ui/LiveWindowTypes.h"
 #include "platform/NumberFormat.h"
+#include "platform/widgets/AccessKeys.h"
 #include "seams/Services.h"
 
 #include <QInputDialog>
@@ -37,7 +38,7 @@ TLiveLineGraph::TLiveLineGraph(TDAXODataMenu &registry, QWidget *owner)
         auto group = [&](const char *textId, std::vector<TChannelItem> items) {
             QMenu *m = add->addMenu(LiveText(textId));
             for (const TChannelItem &item : items) {
-                QAction *a = m->addAction(item.Caption);
+                QAction *a = m->addAction(AccessKeys::Plain(item.Caption));
                 const int code = item.Code;
                 const QString caption = item.Caption;
                 connect(a, &QAction::triggered, this,

@@ -6,6 +6,7 @@
 #include "modules/ModuleTexts.h"
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
+#include "platform/widgets/AccessKeys.h"
 #include "setup/SetupModel.h"
 
 #include <QAction>
@@ -344,7 +345,7 @@ void TDisplayEditorWindow::ShowSettings(bool reset)
 {
     FFilling = true;
     for (int i = 1; i <= 13; ++i)
-        FIndicators[size_t(i)]->setText(FEditor.IndicatorText(i));
+        FIndicators[size_t(i)]->setText(AccessKeys::Plain(FEditor.IndicatorText(i)));
     for (int r = 0; r < TMFDInfo::LapCount; ++r) {
         FLapGrid->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
         FLapGrid->setItem(r, 1, new QTableWidgetItem(FormatFixed(FInfo.LapTimes[size_t(r)], 2)));
@@ -413,7 +414,7 @@ void TDisplayEditorWindow::IndicatorClicked(int indicator)
     if (!code)
         return;
     FEditor.SetIndicator(indicator, *code);
-    FIndicators[size_t(indicator)]->setText(FEditor.IndicatorText(indicator));
+    FIndicators[size_t(indicator)]->setText(AccessKeys::Plain(FEditor.IndicatorText(indicator)));
     Changed();
 }
 

@@ -58,6 +58,11 @@ QList<qsizetype> Candidates(const QString &caption)
 constexpr const char *ManagedProperty = "accessKeysManaged";
 } // namespace
 
+QString Plain(const QString &name)
+{
+    return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QStringList Assign(const QStringList &captions)
 {
     QSet<QChar> taken;
@@ -172,7 +177,7 @@ private:
                     continue;
                 buttons << button;
                 // The button shows the caption without its "&"s; "&&" is a literal "&".
-                captions << QString(a->iconText()).replace(QLatin1Char('&'), QStringLiteral("&&"));
+                captions << Plain(a->iconText());
             }
         }
         const QStringList keyed = Assign(captions);

@@ -7,6 +7,7 @@
 // The captions themselves stay as the tables give them: menu items carry their key only while
 // the menu is open, toolbar buttons carry it on the button.
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 class QMenu;
@@ -14,6 +15,11 @@ class QToolBar;
 
 namespace AccessKeys
 {
+// A name the user, a file or a logger gave (a channel, a test, a file, a memory store) as a
+// caption that Qt shows as written on a button, check box, menu item, tab or group box: every
+// "&" doubled, so "P&L" reads "P&L", not "PL" with Alt+L taken as its key.
+QString Plain(const QString &name);
+
 // The captions with "&" before each chosen letter. A caption that already has a key keeps it,
 // an empty one or one without a free letter gets none; "&&" stays a literal ampersand.
 QStringList Assign(const QStringList &captions);

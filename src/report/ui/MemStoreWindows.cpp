@@ -1,6 +1,7 @@
 #include "report/ui/MemStoreWindows.h"
 
 #include "platform/Notifier.h"
+#include "platform/widgets/AccessKeys.h"
 #include "platform/widgets/CharacterValidator.h"
 #include "platform/widgets/NumericalEdit.h"
 #include "report/ReportTexts.h"
@@ -124,7 +125,7 @@ TMemStore::TMemStore(TMemoryStoreSet &stores, QWidget *parent)
         p.Line->setChecked(f.Line);
         p.ColumnAverage->setChecked(f.ColumnAverage);
         LockWithAverage(p.ColumnAverage, {p.Start, p.End, p.Line});
-        FTabs->addTab(page, f.Name);
+        FTabs->addTab(page, AccessKeys::Plain(f.Name));
     }
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(bar);
@@ -171,7 +172,7 @@ void TMemStore::ShowCurrent()
         shown.Line = now.Line;
         shown.ColumnAverage = now.ColumnAverage;
         shown.ShownCapture = now.ShownCapture;
-        FTabs->setTabText(n - 1, now.Name);
+        FTabs->setTabText(n - 1, AccessKeys::Plain(now.Name));
     }
     show();
     raise();

@@ -10,6 +10,7 @@
 #include "platform/MessageHub.h"
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
+#include "platform/widgets/AccessKeys.h"
 #include "platform/widgets/ProgressToolbar.h"
 #include "platform/widgets/Shell.h"
 #include "platform/widgets/WindowFrame.h"
@@ -442,10 +443,10 @@ void TRepGen::ShowPresets()
         if (!a)
             continue;
         const TPresetTest &p = FPresets.Preset(n);
-        a->setText(p.Caption);
+        a->setText(AccessKeys::Plain(p.Caption));
         a->setIcon(TPresetTests::Picture(p.Icon));
         if (QMenu *menu = a->menu()) {
-            menu->actions().first()->setText(p.Caption);
+            menu->actions().first()->setText(AccessKeys::Plain(p.Caption));
             menu->actions().first()->setIcon(TPresetTests::Picture(p.Icon));
         }
     }

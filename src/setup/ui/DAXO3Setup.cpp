@@ -18,6 +18,7 @@
 
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
+#include "platform/widgets/AccessKeys.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -567,7 +568,7 @@ void TDAXO3Setup_Form::BuildIntADGrid()
                 FSetup.Link(), row - 1, this,
                 [this, row, name](const QString &written) {
                     FIntADNames[row - 1] = written;
-                    name->setText(written);
+                    name->setText(AccessKeys::Plain(written));
                 },
                 RunChannelDialog);
         });
@@ -650,7 +651,7 @@ void TDAXO3Setup_Form::ShowInternalInputName(int input, const QString &name)
         return;
     FIntADNames[input] = name;
     if (auto *button = qobject_cast<QPushButton *>(FIntADGrid->cellWidget(input + 1, 0)))
-        button->setText(name);
+        button->setText(AccessKeys::Plain(name));
 }
 
 void TDAXO3Setup_Form::ReadIntADNames()
@@ -664,7 +665,7 @@ void TDAXO3Setup_Form::ReadIntADNames()
         const int end = bytes.indexOf('\0');
         FIntADNames[channel] = QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
         qobject_cast<QPushButton *>(FIntADGrid->cellWidget(channel + 1, 0))
-            ->setText(FIntADNames[channel]);
+            ->setText(AccessKeys::Plain(FIntADNames[channel]));
     }
     TIntADCalibration calibration(FSetup.Link());
     if (calibration.Supported()) {

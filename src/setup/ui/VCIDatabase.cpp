@@ -2,6 +2,7 @@
 
 #include "platform/Notifier.h"
 #include "platform/Translations.h"
+#include "platform/widgets/AccessKeys.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -263,7 +264,7 @@ void TVCI_Database::FillDatabaseMenu(QMenu *menu)
         delete actions[i];
     }
     auto addSignal = [this](QMenu *to, int index) {
-        QAction *a = to->addAction(FLoaded->Db.Signals[size_t(index)].Name);
+        QAction *a = to->addAction(AccessKeys::Plain(FLoaded->Db.Signals[size_t(index)].Name));
         connect(a, &QAction::triggered, this, [this, index] { Pick(index); });
     };
     if (FLoaded->Db.Messages.empty()) {
@@ -271,7 +272,7 @@ void TVCI_Database::FillDatabaseMenu(QMenu *menu)
             addSignal(menu, i);
     } else {
         for (const TDataBaseMessage &m : FLoaded->Db.Messages) {
-            QMenu *sub = menu->addMenu(m.Name);
+            QMenu *sub = menu->addMenu(AccessKeys::Plain(m.Name));
             for (int i : m.Signals)
                 addSignal(sub, i);
         }

@@ -2,6 +2,7 @@
 // type switches, "Show Selected Channels Only", the cuts from the chart's keys, the measure and
 // its results window.
 #include "GraphUnderTest.h"
+#include "ShownCaption.h"
 
 #include "core/model/ChannelCatalogue.h"
 #include "graph/model/GraphChannels.h"
@@ -36,6 +37,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -211,6 +213,49 @@ TEST_F(GraphCommandsTest, RangeDialogAppliesWhatReadsAndAsksBeforeDroppingChange
     EXPECT_FALSE(dialog.TryClose());
     FNotices.Answers = {TAnswer::Ok};
     EXPECT_TRUE(dialog.TryClose());
+}
+
+// A channel the file names with "&" is offered in the axis menus, titles its axis' menu and
+// range page, and is named in the range dialog's messages, all as written.
+TEST_F(GraphCommandsTest, AChannelNamedWithAnAmpersandIsShownAsWritten)
+{
+    QByteArray text = "[header]\r\nsatellites\r\ntime\r\nvelocity kmh\r\nheading\r\nP&L\r\n\r\n"
+                      "[channel units]\r\nbar\r\n\r\n[comments]\r\nLog Rate (Hz) : 10\r\n\r\n"
+                      "[column names]\r\nsatellites time velocity heading P&L\r\n[data]\r\n";
+    for (int i = 0; i < 50; ++i)
+        text +=
+            QString::asprintf("009 %09.2f 050.000 090.00 %+.5E\r\n", 102030.0 + 0.1 * i, 1.0 + i)
+                .toLatin1();
+    OpenGraph();
+    Load(WriteText("pl.kvo", text), 1);
+    TCustomGraph *custom = Commands().OpenCustomGraph();
+    std::optional<TCustomChannelEntry> channel;
+    for (const TCustomChannelEntry &e : custom->Logic().ChannelList())
+        if (e.Text.contains(QStringLiteral("P&L")))
+            channel = e;
+    ASSERT_TRUE(channel);
+    custom->Logic().Choose(1, channel->ChannelId);
+    custom->UpdateGraph();
+
+    emit custom->Item("TBSubmenuItem3")->menu()->aboutToShow();
+    QAction *axis = custom->Item("YAxis1");
+    EXPECT_EQ(ShownCaption(axis->text()), QStringLiteral("1 - ") + channel->Text);
+    emit axis->menu()->aboutToShow();
+    QStringList offered;
+    for (QAction *a : axis->menu()->actions())
+        if (a->property("channelEntry").toBool())
+            offered << ShownCaption(a->text());
+    EXPECT_TRUE(offered.contains(channel->Text)) << offered.join(QLatin1Char('|')).toStdString();
+
+    TCustomRange dialog(*custom);
+    EXPECT_EQ(ShownCaption(dialog.Pages()->tabText(0)), channel->Text);
+    dialog.Edit("MaxY1")->setText("5");
+    dialog.Edit("MinY1")->setText("5");
+    dialog.Apply();
+    EXPECT_EQ(FNotices.Texts(TKind::Info).last(),
+              channel->Text + "\nY - Axis maximum must be greater than Y - Axis minimum");
+    FNotices.Answers = {TAnswer::Ok};
+    dialog.TryClose();
 }
 
 TEST_F(GraphCommandsTest, RangeDialogApplyLeavesAnUntouchedAxisExact)

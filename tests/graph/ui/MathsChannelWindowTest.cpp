@@ -2,6 +2,7 @@
 // (a rate of change picked with its button and one variable), and the formula library read,
 // used and added to.
 #include "GraphUnderTest.h"
+#include "ShownCaption.h"
 
 #include "core/numeric/MathsFunctions.h"
 #include "core/settings/RegistryRoutines.h"
@@ -117,6 +118,35 @@ TEST_F(MathsChannelWindowTest, LibraryFormulasAreOfferedUsedAndSaved)
     EXPECT_EQ(library->actions().size(), 3);
     w->close();
     Settle();
+}
+
+// Library formulas and memory stores are offered under the names the user gave them, "&" and all.
+TEST_F(MathsChannelWindowTest, NamesHoldingAnAmpersandAreOfferedAsWritten)
+{
+    const QString path = FormulaLibraryPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("P&L [C*3.6][0,-1]\r\n");
+    file.close();
+    GlobalVariables->MemoryStores[0].Name = QStringLiteral("R&D");
+
+    TMathsChannelWindow *w = Open(false);
+    ASSERT_TRUE(w);
+    QMenu *library = w->findChild<QMenu *>(QStringLiteral("UserFormula_Menu"));
+    ASSERT_TRUE(library);
+    ASSERT_EQ(library->actions().size(), 1);
+    EXPECT_EQ(ShownCaption(library->actions()[0]->text()), QStringLiteral("P&L [C*3.6][0,-1]"));
+    library->actions()[0]->trigger();
+    EXPECT_EQ(w->Expression(1)->text(), QStringLiteral("C*3.6"));
+    QMenu *stores = w->findChild<QMenu *>(QStringLiteral("MemStore_SubMenu"));
+    ASSERT_TRUE(stores);
+    emit stores->aboutToShow();
+    ASSERT_FALSE(stores->actions().isEmpty());
+    EXPECT_EQ(ShownCaption(stores->actions()[0]->text()), QStringLiteral("M1 - R&D"));
+    w->close();
+    Settle();
+    GlobalVariables->MemoryStores[0].Name.clear();
 }
 
 // The report generator scans the loaded file as its window does, one maths column shown, and

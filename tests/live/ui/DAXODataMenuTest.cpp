@@ -1,11 +1,13 @@
 // The registry with real windows: creating, switching, restoring and closing them, and what it
 // forwards to them.
 #include "LiveWindowsFixture.h"
+#include "ShownCaption.h"
 
 #include "core/model/GlobalVariables.h"
 #include "live/LiveChannels.h"
 #include "live/LiveDisplays.h"
 #include "live/LiveRegistryLogic.h"
+#include "live/ui/LiveChartEditor.h"
 #include "platform/Translations.h"
 #include "platform/Win1252.h"
 #include "platform/widgets/DigitGroup.h"
@@ -17,6 +19,7 @@
 #include "report/ResultGrid.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -618,6 +621,33 @@ TEST_F(LiveWindowsTest, CANWindowsFollowTheLoggersChannels)
     EXPECT_TRUE(lost->Caption().isEmpty());
     EXPECT_EQ(Registry->LiveWindows[0].Channel, 40) << "a saved desktop names the channel shown";
     EXPECT_EQ(Registry->LiveWindows[1].Channel, 34) << "a lost channel's record is not changed";
+}
+
+// A CAN channel's name is the user's text: holding "&", it is offered in the channel menu and
+// shown on the chart editor's button as written, and the window takes it as written.
+TEST_F(LiveWindowsTest, ACANChannelNamedWithAnAmpersandIsShownAsWritten)
+{
+    Values.AvailableCAN = {
+        {QStringLiteral("P&L"), QStringLiteral("bar"), QStringLiteral("0x120"), 33}};
+    auto *graph = Open<TLiveLineGraph>(Record(DisplayLineGraph, 4));
+    ASSERT_TRUE(graph);
+    QMenu menu;
+    Registry->FillCANChannelMenu(&menu, graph);
+    ASSERT_EQ(menu.actions().size(), 1);
+    const QString caption = QStringLiteral("P&L (bar) - 0x120");
+    EXPECT_EQ(ShownCaption(menu.actions()[0]->text()), caption);
+    menu.actions()[0]->trigger();
+    EXPECT_EQ(graph->Tag(), 33);
+    EXPECT_EQ(graph->Caption(), caption);
+    bool ran = false;
+    graph->RunChartEditor([&](TLiveChartEditor &e) {
+        ran = true;
+        EXPECT_FALSE(e.Colour_Buttons.isEmpty());
+        if (!e.Colour_Buttons.isEmpty())
+            EXPECT_EQ(ShownCaption(e.Colour_Buttons[0]->text()), caption);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(ran);
 }
 
 // A window whose CAN channel left the logger's list holds the lost-channel code, which is also

@@ -2,8 +2,15 @@
 
 #include "platform/widgets/AccessKeys.h"
 
+#include "ShownCaption.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeySequence>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 
 TEST(AccessKeys, EachCaptionTakesAFreeLetterWordStartsFirst)
 {
@@ -64,4 +71,48 @@ TEST(AccessKeys, MenuItemsCarryTheirKeysOnlyWhileTheMenuIsOpen)
     EXPECT_EQ(sub->menuAction()->text(), QStringLiteral("Units"));
     emit menu.aboutToShow();
     EXPECT_EQ(summary->text(), QStringLiteral("&Résumé"));
+}
+
+// A channel, file or test name shown on a widget keeps every "&" it holds: none of them becomes
+// the widget's access key, and in the menus and toolbars that get keys the name's item takes a
+// free letter of its own, as any caption does.
+TEST(AccessKeys, NamesShowEveryAmpersandAndGetTheirKeyLikeAnyCaption)
+{
+    const struct {
+        QString Name;
+        QString MenuKey; // the key the item carries in the open menu beside "Save"
+    } cases[] = {
+        {QStringLiteral("P&L"), QStringLiteral("Alt+P")},
+        {QStringLiteral("R&D run.kvo"), QStringLiteral("Alt+R")},
+        {QStringLiteral("Save & Go"), QStringLiteral("Alt+G")},
+        {QStringLiteral("Oil && Water"), QStringLiteral("Alt+O")},
+        {QStringLiteral("Brake&"), QStringLiteral("Alt+B")},
+        {QStringLiteral("&"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        const QString caption = AccessKeys::Plain(c.Name);
+        QCheckBox box(caption);
+        EXPECT_EQ(ShownCaption(box.text()), c.Name);
+        EXPECT_TRUE(QKeySequence::mnemonic(box.text()).isEmpty());
+
+        QMenu menu;
+        menu.addAction(QStringLiteral("Save"));
+        QAction *item = menu.addAction(caption);
+        AccessKeys::ManageMenu(&menu);
+        emit menu.aboutToShow();
+        EXPECT_EQ(ShownCaption(item->text()), c.Name);
+        EXPECT_EQ(QKeySequence::mnemonic(item->text()).toString(), c.MenuKey);
+        emit menu.aboutToHide();
+        EXPECT_EQ(item->text(), caption);
+
+        QToolBar bar;
+        bar.addAction(QStringLiteral("Save"));
+        QAction *button = bar.addAction(caption);
+        AccessKeys::ManageToolBars({&bar});
+        QApplication::processEvents();
+        const QString shown = qobject_cast<QToolButton *>(bar.widgetForAction(button))->text();
+        EXPECT_EQ(ShownCaption(shown), c.Name);
+        EXPECT_EQ(QKeySequence::mnemonic(shown).toString(), c.MenuKey);
+    }
 }

@@ -5,6 +5,8 @@
 #include "report/ResultTable.h"
 #include "report/ui/MemStoreWindows.h"
 
+#include "ShownCaption.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -157,4 +159,24 @@ TEST(MemStoreWindow, ShowingItAgainRefreshesThePagesTheUserLeftAlone)
     EXPECT_EQ(stores.Store(2).CaptureFlags, TMemoryStore::ColumnAverage);
     EXPECT_EQ(stores.Store(3).CapturedColumn, 7);
     EXPECT_EQ(stores.Store(4).Value, 9.0);
+}
+
+// A store's tab carries its name as the user wrote it, "&" and all, before and after a rename.
+TEST(MemStoreWindow, AStoreNamedWithAnAmpersandShowsItOnItsTab)
+{
+    TMemoryStoreSet stores;
+    stores.Store(1).Name = QStringLiteral("P&L");
+    std::unique_ptr<TMemStore> window(new TMemStore(stores));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *tabs = window->findChild<QTabWidget *>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(ShownCaption(tabs->tabText(0)), QStringLiteral("P&L"));
+    EXPECT_EQ(window->Pages[0].Name->text(), QStringLiteral("P&L"));
+
+    stores.Store(2).Name = QStringLiteral("R&D && Co");
+    window->ShowCurrent();
+    EXPECT_EQ(ShownCaption(tabs->tabText(1)), QStringLiteral("R&D && Co"));
+    ASSERT_TRUE(window->Apply());
+    EXPECT_EQ(stores.Store(1).Name, QStringLiteral("P&L"));
+    EXPECT_EQ(stores.Store(2).Name, QStringLiteral("R&D && Co"));
 }

@@ -8,6 +8,7 @@
 #include "platform/Notifier.h"
 #include "platform/NumberFormat.h"
 #include "platform/Translations.h"
+#include "platform/widgets/AccessKeys.h"
 #include "platform/widgets/Shell.h"
 #include "platform/widgets/ThemeColours.h"
 #include "seams/Services.h"
@@ -108,14 +109,14 @@ TKmlExportDialog::TKmlExportDialog(TShell &shell, TKmlOffsets &offsets, bool inc
         return n;
     };
     if (g) {
-        RunBoxes[0] = place(name(1), true);
+        RunBoxes[0] = place(AccessKeys::Plain(name(1)), true);
         bool anyCompare = false;
         for (int slot = 2; slot <= 4; ++slot)
             anyCompare = anyCompare || g->FileData.GetSampleCount(slot) > 0;
         if (includeCompareRuns && anyCompare)
             for (int slot = 2; slot <= 4; ++slot)
                 if (g->FileData.GetSampleCount(slot) > 0)
-                    RunBoxes[size_t(slot - 1)] = place(name(slot), true);
+                    RunBoxes[size_t(slot - 1)] = place(AccessKeys::Plain(name(slot)), true);
         const TSplitRecord &sf = g->SplitInfo.StartFinish;
         if (g->SplitInfo.ReferenceSet && (sf.Long1 != 0.0 || sf.Lat1 != 0.0))
             SplitsBox = place(KmlText("IDS_SPLITSBOX"), false);

@@ -1,5 +1,6 @@
 #include "config/exports/ui/UtilityWindows.h"
 #include "FakeShell.h"
+#include "ShownCaption.h"
 #include "config/exports/CardFormatter.h"
 #include "config/exports/KmlExport.h"
 #include "config/exports/ui/AboutForm.h"
@@ -140,10 +141,11 @@ TEST_F(UtilityWindowsTest, AboutWindowShowsThePcAndMailsTheLoggerFacts)
     EXPECT_TRUE(alive.isNull());
 }
 
+// Each run's box is named after its file, as written ("&" is no access key there).
 TEST_F(UtilityWindowsTest, KmlDialogOffersTheRunsThatHoldSamples)
 {
-    AddRun(1, 20, QStringLiteral("main.kvo"));
-    AddRun(3, 20, QStringLiteral("second.kvo"));
+    AddRun(1, 20, QStringLiteral("R&D main.kvo"));
+    AddRun(3, 20, QStringLiteral("P&L second.kvo"));
     TKmlOffsets offsets{};
     {
         TKmlExportDialog withoutGraph(Shell, offsets, false);
@@ -155,10 +157,11 @@ TEST_F(UtilityWindowsTest, KmlDialogOffersTheRunsThatHoldSamples)
     Model->SplitInfo.ReferenceSet = 1;
     Model->SplitInfo.StartFinish.Lat1 = 3090;
     TKmlExportDialog dialog(Shell, offsets, true);
-    EXPECT_EQ(dialog.RunBoxes[0]->text(), QStringLiteral("main.kvo"));
+    EXPECT_EQ(ShownCaption(dialog.RunBoxes[0]->text()), QStringLiteral("R&D main.kvo"));
     EXPECT_EQ(dialog.RunBoxes[1], nullptr);
     ASSERT_NE(dialog.RunBoxes[2], nullptr);
     EXPECT_TRUE(dialog.RunBoxes[2]->isChecked());
+    EXPECT_EQ(ShownCaption(dialog.RunBoxes[2]->text()), QStringLiteral("P&L second.kvo"));
     ASSERT_NE(dialog.SplitsBox, nullptr);
     EXPECT_FALSE(dialog.SplitsBox->isChecked());
 }

@@ -2,6 +2,7 @@
 // window, a test scanned through the function keys, a GRAPH cell that opens the graph module on
 // its section, and the results saved and read back.
 #include "../ReportUiFixture.h"
+#include "ShownCaption.h"
 
 #include "StreamGenerator.h"
 #include "core/settings/RegistryRoutines.h"
@@ -1047,23 +1048,27 @@ TEST_F(ReportWindowFixture, PresetTestsLoadTheirTemplateOrTheirFile)
                          TSettingValue::FromText(Dir.filePath("gone.hcf")));
     SettingsStore::Write(u"\\Report Generator\\Default Tests\\2", u"Caption",
                          TSettingValue::FromText("Gone"));
-    QFile bound(Dir.filePath("wet braking.hcf"));
+    // A test file's name is the user's: its "&" is shown, not taken as an access key.
+    QFile bound(Dir.filePath("wet & dry braking.hcf"));
     ASSERT_TRUE(bound.open(QIODevice::WriteOnly));
     SettingsStore::Write(u"\\Report Generator\\Default Tests\\4", u"Filename",
                          TSettingValue::FromText(bound.fileName()));
     SettingsStore::Write(u"\\Report Generator\\Default Tests\\4", u"Caption",
-                         TSettingValue::FromText("wet braking"));
+                         TSettingValue::FromText("wet & dry braking"));
     TRepGen *window = OpenReport();
     ASSERT_NE(window, nullptr);
     QAction *trigger = window->findChild<QAction *>(QStringLiteral("BrakeTrigger_Test"));
     EXPECT_EQ(trigger->text(), QStringLiteral("Trigger Test"));
     EXPECT_FALSE(SettingsStore::SectionExists(u"\\Report Generator\\Default Tests\\2"));
-    EXPECT_EQ(window->findChild<QAction *>(QStringLiteral("Accel_Test"))->text(),
-              QStringLiteral("wet braking"));
+    QAction *accel = window->findChild<QAction *>(QStringLiteral("Accel_Test"));
+    EXPECT_EQ(ShownCaption(accel->text()), QStringLiteral("wet & dry braking"));
+    ASSERT_TRUE(accel->menu());
+    EXPECT_EQ(ShownCaption(accel->menu()->actions().first()->text()),
+              QStringLiteral("wet & dry braking"));
 
     window->PresetClick(3);
     window->PresetClick(4);
-    EXPECT_EQ(loads, (QStringList{"Circuit Test.hcf built-in", "wet braking.hcf"}));
+    EXPECT_EQ(loads, (QStringList{"Circuit Test.hcf built-in", "wet & dry braking.hcf"}));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Report Generator - Circuit Test"));
 
     // An icon of its own, then back to the defaults.

@@ -3,6 +3,7 @@
 // changes reaches the logger's memory only when the window closes, and the inputs'
 // calibration runs from the window, stopping with an error when a write fails.
 #include "SetupWindowFixture.h"
+#include "ShownCaption.h"
 
 #include "core/model/GlobalVariables.h"
 #include "core/model/HardwareTypes.h"
@@ -59,9 +60,11 @@ protected:
         return window->IntADGrid()->item(row, serial ? IntADGrid::SerialColumn
                                                      : IntADGrid::LogColumn);
     }
+    // The input's name as its button shows it.
     static QString NameButton(TDAXO3Setup_Form *window, int row)
     {
-        return qobject_cast<QPushButton *>(window->IntADGrid()->cellWidget(row, 0))->text();
+        return ShownCaption(
+            qobject_cast<QPushButton *>(window->IntADGrid()->cellWidget(row, 0))->text());
     }
     void Report(const TIntADReadings &r5, const TIntADReadings &r12)
     {
@@ -407,6 +410,32 @@ TEST_F(DX3SetupWindowTest, AnInputsDialogShowsItsRecordAndWritesWhatReads)
     EXPECT_TRUE(ran);
     EXPECT_EQ(NameButton(window, 1), QStringLiteral("Oil_P"));
     EXPECT_EQ(window->IntADNames().first(), QStringLiteral("Oil_P"));
+}
+
+// A name is the user's text: one holding "&" shows it on its button, whether it was read from
+// the logger, written by a configuration file or typed in the input's dialog.
+TEST_F(DX3SetupWindowTest, AnInputsNameHoldingAnAmpersandShowsItOnItsButton)
+{
+    const QByteArray numbers = QByteArray::fromHex("0000C03F") + QByteArray::fromHex("000080BF");
+    Sim.SetMemory(3940, numbers + QByteArray("P&L\0\0\0\0\0\0\0bar\0\0\0\0\0\0", 19));
+    TDAXO3Setup_Form *window = OpenDX3();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(NameButton(window, 1), QStringLiteral("P&L"));
+    ASSERT_TRUE(Host.InternalInputNamed);
+    Host.InternalInputNamed(1, QStringLiteral("R&D"));
+    EXPECT_EQ(NameButton(window, 2), QStringLiteral("R&D"));
+
+    window->RunChannelDialog = [&](TIntADSetup &dialog) {
+        TypeInto(dialog.Name_Edit, QStringLiteral("Oil&Gas"));
+        dialog.RequestApply();
+        dialog.Tick();
+        dialog.RequestClose();
+        dialog.Tick();
+    };
+    window->findChild<QPushButton *>(QStringLiteral("IntADName1_Btn"))->click();
+    EXPECT_EQ(Sim.Memory(3948, 10), QByteArray("Oil&Gas\0\0\0", 10));
+    EXPECT_EQ(NameButton(window, 1), QStringLiteral("Oil&Gas"));
+    EXPECT_EQ(window->IntADNames().first(), QStringLiteral("Oil&Gas"));
 }
 
 // A configuration file that renames an input in the logger's memory tells the open window,
