@@ -520,7 +520,7 @@ void TDAXODataMenu::UnitsChanged()
     for (int i = 0; i < LiveWindows.size(); ++i)
         if (ConvertLiveRecordUnits(LiveWindows[i], before, FUnits))
             if (TLiveWindow *w = Window(i))
-                w->UnitsChanged();
+                w->UnitsChanged(before, FUnits);
 }
 
 void TDAXODataMenu::RequestDistanceReset()

@@ -375,7 +375,7 @@ bool TLiveLineGraph::SetMaxSamplesText(const QString &text)
     return true;
 }
 
-void TLiveLineGraph::UnitsChanged()
+void TLiveLineGraph::UnitsChanged(const TUnitsOfMeasurement &from, const TUnitsOfMeasurement &to)
 {
     // The traces so far are in the old unit: they start again under the fixed range taken over.
     if (const TDAXOLiveData *r = Record(); r && !FTraces.AutoRange) {
@@ -383,7 +383,7 @@ void TLiveLineGraph::UnitsChanged()
         FTraces.YMax = r->RangeMax;
     }
     ClearTraces();
-    TLiveWindow::UnitsChanged();
+    TLiveWindow::UnitsChanged(from, to);
 }
 
 void TLiveLineGraph::SetAutoRange(bool on)

@@ -1,6 +1,7 @@
 #include "live/ui/LiveWindow.h"
 
 #include "core/model/GlobalVariables.h"
+#include "core/model/UnitsOfMeasurement.h"
 #include "link/LiveValues.h"
 #include "live/LiveChannels.h"
 #include "live/LiveDisplays.h"
@@ -106,8 +107,11 @@ void TLiveWindow::LoadAlertSettings()
         Behaviour.LoadAlertSettings(*r);
 }
 
-void TLiveWindow::UnitsChanged()
+void TLiveWindow::UnitsChanged(const TUnitsOfMeasurement &from, const TUnitsOfMeasurement &to)
 {
+    // The smoothing sum is a multiple of the value last shown: left in the old unit, the next
+    // values shown would be a blend of both units for as long as the average takes to settle.
+    Behaviour.SmoothSum = ConvertHeldValue(LiveChannelUnit(FTag), Behaviour.SmoothSum, from, to);
     LoadAlertSettings();
 }
 

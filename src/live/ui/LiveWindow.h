@@ -21,6 +21,7 @@
 class QAction;
 class QMenu;
 class TDAXODataMenu;
+class TUnitsOfMeasurement;
 
 // The fixed items of the channel groups, before the items the registry adds.
 struct TFixedChannel {
@@ -61,9 +62,9 @@ public:
     virtual void ApplyRecord(const TDAXOLiveData &record, bool fromStored);
     // When shown and after the set-up dialog: the alert copy (meter and bar also their zones).
     virtual void LoadAlertSettings();
-    // The record's range and levels were brought to other units (the registry did): the window
-    // takes them, and drops what it drew in the old unit.
-    virtual void UnitsChanged();
+    // The record's range and levels were brought from `from` to `to` (the registry did): the
+    // window takes them, and drops or converts what it holds in the old unit.
+    virtual void UnitsChanged(const TUnitsOfMeasurement &from, const TUnitsOfMeasurement &to);
 
     // ---- What the registry forwards ----
     virtual void NewSample();

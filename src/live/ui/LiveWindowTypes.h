@@ -134,7 +134,7 @@ class TLiveLineGraph : public TLiveWindow
 public:
     TLiveLineGraph(TDAXODataMenu &registry, QWidget *owner);
     void ApplyRecord(const TDAXOLiveData &record, bool fromStored) override;
-    void UnitsChanged() override;
+    void UnitsChanged(const TUnitsOfMeasurement &from, const TUnitsOfMeasurement &to) override;
     void NewSample() override;
     void RepGenValues() override;
     void NoComms() override;

@@ -625,4 +625,68 @@ TEST_F(LiveWindowsTest, AUnitChangeKeepsWhatEachOpenWindowsRangeAndAlertsMean)
     EXPECT_NEAR(graph->Chart()->yAxis->range().upper, 1000, 1e-5);
 }
 
+// A smoothed window averages what it showed before with what comes now. After km/h become mph
+// and metres become feet, what it showed is carried over in the new unit: a window at a steady
+// 60 km/h reads 37.3 mph at once, and a high level typed as 70 km/h (43.5 mph) stays quiet,
+// where a blend of both units would read 57.7 "mph" and beep for as long as it took to settle.
+TEST_F(LiveWindowsTest, ASmoothedWindowShowsTheNewUnitFromTheFirstSampleAfterAUnitChange)
+{
+    TUnitsOfMeasurement &units = GlobalVariables->UnitsOfMeasurement;
+    units.SetSpeedUnit(SpeedKmh);
+    units.SetDistanceUnit(DistanceMetres);
+    TMessageHub::Instance().Send(WM_UNITSCHANGED);
+
+    const struct {
+        uint8_t Type;
+        int Channel;
+        double Before, High, After; // the steady value, its high level, the value after
+    } cases[] = {
+        {DisplayNumerical, 4, 60, 70, 60 / 1.609344}, {DisplayText, 4, 60, 70, 60 / 1.609344},
+        {DisplayMeter, 4, 60, 70, 60 / 1.609344},     {DisplayLevelBar, 4, 60, 70, 60 / 1.609344},
+        {DisplayText, 6, 30, 35, 30 / 0.3048},        {DisplayMeter, 102, 500, 600, 500 / 0.3048},
+    };
+    std::vector<TLiveWindow *> windows;
+    for (const auto &c : cases) {
+        TDAXOLiveData r = Record(c.Type, c.Channel);
+        r.SmoothLevel = 10;
+        r.DigitFormat = 0x0602;
+        r.RangeMax = 2000;
+        r.HighAlertOn = 1;
+        r.HighValue = c.High;
+        r.BeepFlags = BeepAbove;
+        windows.push_back(Registry->CreateFromRecord(r));
+        ASSERT_TRUE(windows.back());
+    }
+    // The displays read the same value for every kind: the text window's digits, the meter's
+    // needle, the bar's position (tenths plus half an LED) and the matrix's text.
+    auto shown = [](TLiveWindow *w) {
+        if (auto *t = dynamic_cast<TLiveText *>(w))
+            return t->Digits()->Value();
+        if (auto *m = dynamic_cast<TLiveMeter *>(w))
+            return m->Meter()->Position();
+        if (auto *b = dynamic_cast<TLiveLevelBar *>(w))
+            return (b->Indicator()->Position() - 5) / 10;
+        return dynamic_cast<TLiveMatrix *>(w)->Matrix()->Text().toDouble();
+    };
+    auto feed = [&](double speed, double height, double distance, int samples) {
+        Values.Velocity = speed;
+        Values.Height = height;
+        Values.Distance = distance;
+        for (int i = 0; i < samples; ++i)
+            Sample();
+    };
+    feed(60, 30, 500, 400);
+    const int beeps = Alerts.Beeps;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NEAR(shown(windows[i]), cases[i].Before, 0.051) << i;
+
+    units.SetSpeedUnit(SpeedMph);
+    units.SetDistanceUnit(DistanceFeet);
+    TMessageHub::Instance().Send(WM_UNITSCHANGED);
+    feed(60 / 1.609344, 30 / 0.3048, 500 / 0.3048, 1);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NEAR(shown(windows[i]), cases[i].After, 0.051) << i;
+    EXPECT_EQ(Alerts.Beeps, beeps) << "no level was crossed";
+}
+
 } // namespace
