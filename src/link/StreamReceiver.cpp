@@ -425,7 +425,7 @@ void TStreamReceiver::DecodeChannelPacket(const TStreamPacket &packet)
     c.SpeedKnots = field[4] / 100.0;
     const double kmh = c.SpeedKnots * k.KmhPerKnot;
     FMovingKmh = c.SpeedKnots >= k.MovingSpeedThreshold ? kmh : 0.0;
-    c.Velocity = units.KmhToSpeed(kmh);
+    c.Velocity = units.KnotsToSpeed(c.SpeedKnots);
 
     c.SpeedQuality = static_cast<float>(field[24] / 100.0);
     c.PositionQuality = family == 1 ? static_cast<float>(field[22] / 100.0) : 0.0f;

@@ -144,7 +144,7 @@ void ApplyRelaySample(TComms &c, const TRelaySample &s)
     c.SpeedKnots = s.SpeedHundredthsKnot / 100.0;
     const double kmh = c.SpeedKnots * 1.852;
     TGlobalVariables *model = c.Model();
-    c.Velocity = model ? model->UnitsOfMeasurement.KmhToSpeed(kmh) : kmh;
+    c.Velocity = model ? model->UnitsOfMeasurement.KnotsToSpeed(c.SpeedKnots) : kmh;
     if (model && !model->SplitInfo.ReferenceSet && c.Latitude != 0 && c.Longitude != 0)
         TMathsFunctions(*model).SetLatLongReference(c.Latitude, c.Longitude);
 }

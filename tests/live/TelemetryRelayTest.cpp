@@ -169,6 +169,45 @@ TEST(RelayPacket, AppliedSampleFillsTheLiveValues)
     EXPECT_DOUBLE_EQ(c.Height, 55.0) << "relayed data carry no height";
 }
 
+// In knots the speed every reader takes is the logger's own figure. Gone through km/h and back,
+// 31.00 knots read 31.000000000000004 and a level set at 31 knots sounded on a car holding
+// exactly that. The logger's stream and a relayed sample are decoded alike, in every unit.
+TEST(RelayPacket, BothDecodersGiveTheLoggersKnotsInKnots)
+{
+    TComms streamed, relayed;
+    TGlobalVariables &model = CreateLiveModel(&streamed);
+    relayed.SetModel(&model);
+    TStreamReceiver receiver{streamed, model};
+    TStreamFormat format;
+    format.ChannelMask = 0x1F;
+    const TStreamGenerator gen(format);
+    const struct {
+        uint8_t Unit;
+        double PerKnot; // by hand
+    } units[] = {{SpeedKnots, 1}, {SpeedKmh, 1.852}, {SpeedMph, 1.852 / 1.609344}};
+    int i = 0;
+    for (const auto &u : units) {
+        model.UnitsOfMeasurement.SetSpeedUnit(u.Unit);
+        for (uint16_t hundredths : {7, 3100, 4700, 6200, 15100, 21800}) {
+            SCOPED_TRACE(testing::Message() << int(u.Unit) << " " << hundredths);
+            TStreamSample s = gen.SyntheticSample(i++);
+            s.SpeedKnots = hundredths / 100.0;
+            receiver.ReceiveData(gen.EncodeMain(s));
+            receiver.ReceiveData(gen.EncodeCAN(s));
+            TRelaySample r = kSample;
+            r.SpeedHundredthsKnot = hundredths;
+            ApplyRelaySample(relayed, r);
+            for (const TComms *c : {&streamed, &relayed}) {
+                if (u.Unit == SpeedKnots)
+                    EXPECT_EQ(c->Velocity, hundredths / 100.0);
+                else
+                    EXPECT_NEAR(c->Velocity, hundredths / 100.0 * u.PerKnot, 1e-12);
+            }
+        }
+    }
+    DestroyGlobalVariables();
+}
+
 class RelayLoopback : public ::testing::Test
 {
 protected:

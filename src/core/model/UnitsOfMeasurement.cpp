@@ -117,6 +117,11 @@ double TUnitsOfMeasurement::KmhToSpeed(double speed) const
     }
 }
 
+double TUnitsOfMeasurement::KnotsToSpeed(double knots) const
+{
+    return SpeedUnit == SpeedKnots ? knots : KmhToSpeed(knots * KmhPerKnot);
+}
+
 double TUnitsOfMeasurement::DistanceToMetres(double value) const
 {
     return DistanceUnit == DistanceFeet ? value * MetresPerFoot : value;

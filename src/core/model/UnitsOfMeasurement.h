@@ -39,6 +39,9 @@ public:
 
     double SpeedToKmh(double speed) const;
     double KmhToSpeed(double speed) const;
+    // A speed the logger gives in knots, in the chosen unit: in knots it is the logger's own
+    // figure, not one gone through km/h and back a last binary place away.
+    double KnotsToSpeed(double knots) const;
     double DistanceToMetres(double value) const;
     // Names in option language 0..3; empty for an unknown unit or language.
     QString SpeedUnitName(int language) const;
