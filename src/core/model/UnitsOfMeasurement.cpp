@@ -4,7 +4,9 @@
 #include "core/model/FileData.h"
 #include "platform/Translations.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -163,6 +165,35 @@ double ConvertHeldValue(TUnitKind kind, double value, const TUnitsOfMeasurement 
     }
 }
 
+float ConvertHeldSingle(TUnitKind kind, float value, const TUnitsOfMeasurement &from,
+                        const TUnitsOfMeasurement &to)
+{
+    const double converted = ConvertHeldValue(kind, static_cast<double>(value), from, to);
+    if (!std::isfinite(converted) || converted == 0.0 || converted == static_cast<double>(value))
+        return static_cast<float>(converted);
+    // A sample stands for every value that rounds to it, and converted as it stands it picks up
+    // a second rounding: 0.864 km/h held under mph is 0.5368647, which comes back as the float
+    // below 0.864's own, and the drift-logger writer then stores 0.23 m/s where the file held
+    // 0.24. So the value converted is the shortest decimal in km/h or metres (the units a load
+    // converts through) that the sample stands for, converted as a load under `to` does.
+    TUnitsOfMeasurement metric;
+    metric.SpeedUnit = SpeedKmh;
+    metric.DistanceUnit = DistanceMetres;
+    const auto inMetric = [&](double v) { return ConvertHeldValue(kind, v, from, metric); };
+    const double centre = inMetric(static_cast<double>(value));
+    const double a = inMetric((static_cast<double>(value) + std::nextafter(value, -HUGE_VALF)) / 2);
+    const double b = inMetric((static_cast<double>(value) + std::nextafter(value, HUGE_VALF)) / 2);
+    const double low = std::min(a, b), high = std::max(a, b);
+    const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(centre))));
+    for (int digits = 1; digits <= 9; ++digits) {
+        const double scale = std::pow(10.0, digits - 1 - magnitude);
+        const double decimal = std::round(centre * scale) / scale;
+        if (decimal > low && decimal < high)
+            return static_cast<float>(ConvertHeldValue(kind, decimal, metric, to));
+    }
+    return static_cast<float>(converted);
+}
+
 namespace
 {
 
@@ -182,7 +213,11 @@ void ConvertSlots(TChannelInfo<T> &channel, TUnitKind kind, const TUnitsOfMeasur
             if (array.SharesWith(channel.Values[size_t(other)]))
                 group.push_back(other);
         for (T &value : array.MutableForAll(long(group.size())))
-            value = static_cast<T>(ConvertHeldValue(kind, static_cast<double>(value), from, to));
+            if constexpr (std::is_same_v<T, float>)
+                value = ConvertHeldSingle(kind, value, from, to);
+            else
+                value =
+                    static_cast<T>(ConvertHeldValue(kind, static_cast<double>(value), from, to));
         for (int member : group) {
             done[size_t(member)] = true;
             if (member != slot)

@@ -68,6 +68,12 @@ int TranslationLanguageIndex(int language);
 double ConvertHeldValue(TUnitKind kind, double value, const TUnitsOfMeasurement &from,
                         const TUnitsOfMeasurement &to);
 
+// The same for a sample held in single precision: the shortest decimal among the converted
+// values the sample stands for, so that a hundredth read from a file and converted, there and
+// back or from the unit it was read in, is the float the same file read under `to` gives.
+float ConvertHeldSingle(TUnitKind kind, float value, const TUnitsOfMeasurement &from,
+                        const TUnitsOfMeasurement &to);
+
 // Brings every file slot's standard channels (the kinds of the channel catalogue) and track
 // offsets from the units `from` to `to`. The extra channels carry units of their own and stay.
 // Slots that share an array (the working copy and the main run after a load) still share it

@@ -1,4 +1,6 @@
 #include "core/model/UnitsOfMeasurement.h"
+#include "core/model/Channels.h"
+#include "core/model/FileData.h"
 #include "core/model/GlobalVariables.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,74 @@ TEST(UnitsOfMeasurement, AModelNamesItsOwnUnits)
     german.Options.SetLanguage(9);
     EXPECT_TRUE(german.SpeedUnitName().isEmpty());
     EXPECT_TRUE(german.DistanceUnitName().isEmpty());
+}
+
+// The single-precision channels of a loaded run, converted by a change of unit, hold what the
+// same file loaded under the new unit holds, and a change there and back gives them back. A
+// drift-logger save keeps a hundredth only from its own float: converted the plain way, 0.24 m/s
+// read under km/h came back from mph one float lower and was saved as 0.23.
+TEST(UnitsOfMeasurement, ConvertedSinglesHoldWhatALoadUnderTheNewUnitHolds)
+{
+    struct Case {
+        // Vertical velocity under the speed unit, else relative height under the distance unit.
+        bool speed;
+        uint8_t from, to;
+    };
+    const Case cases[] = {
+        {true, SpeedKmh, SpeedMph},
+        {true, SpeedKmh, SpeedKnots},
+        {true, SpeedMph, SpeedKmh},
+        {true, SpeedMph, SpeedKnots},
+        {true, SpeedKnots, SpeedKmh},
+        {true, SpeedKnots, SpeedMph},
+        {false, DistanceMetres, DistanceFeet},
+        {false, DistanceFeet, DistanceMetres},
+    };
+    constexpr int Hundredths = 20000; // +-200 m/s, +-200 m
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.speed ? "speed " : "distance ") << int(c.from) << " to " << int(c.to));
+        TUnitsOfMeasurement from, to;
+        if (c.speed) {
+            from.SetSpeedUnit(c.from);
+            to.SetSpeedUnit(c.to);
+        } else {
+            from.SetDistanceUnit(c.from);
+            to.SetDistanceUnit(c.to);
+        }
+        // What the loader stores for a file value of i hundredths of m/s or of metres.
+        auto loaded = [&](const TUnitsOfMeasurement &units, int i) {
+            const double metric = c.speed ? i / 100.0 * 3.6 : i / 100.0;
+            if (c.speed)
+                return static_cast<float>(units.KmhToSpeed(metric));
+            return static_cast<float>(units.DistanceUnit == DistanceFeet ? metric / 0.3048
+                                                                         : metric);
+        };
+        TStandardChannel channels;
+        TFileData files;
+        TStandardChannelInfo_Single &channel =
+            c.speed ? channels.VerticalVelocity : channels.RelativeHeight;
+        TSampleArray<float> &samples = channel.Values[1];
+        samples.Mutable().resize(2 * Hundredths + 1);
+        for (int i = -Hundredths; i <= Hundredths; ++i)
+            samples.Mutable()[size_t(i + Hundredths)] = loaded(from, i);
+
+        // How many samples differ from a load under `units`, and the first of them.
+        auto differing = [&](const TUnitsOfMeasurement &units) {
+            std::pair<int, int> d{0, 0};
+            for (int i = -Hundredths; i <= Hundredths; ++i)
+                if (std::as_const(samples)[size_t(i + Hundredths)] != loaded(units, i) &&
+                    !d.first++)
+                    d.second = i;
+            return d;
+        };
+        ConvertLoadedRuns(channels, files, from, to);
+        const std::pair<int, int> converted = differing(to);
+        EXPECT_EQ(converted.first, 0) << "converted, the first at " << converted.second;
+        ConvertLoadedRuns(channels, files, to, from);
+        const std::pair<int, int> back = differing(from);
+        EXPECT_EQ(back.first, 0) << "and back, the first at " << back.second;
+    }
 }
 
 } // namespace
