@@ -144,6 +144,36 @@ QString QtFilter(const QString &filter)
         out << parts[i];
     return out.isEmpty() ? filter : out.join(QStringLiteral(";;"));
 }
+
+// The writers take a file's format from its extension, so a saved name ends in the extension
+// of the type chosen in the dialog unless the user typed one of the offered types' own: a dot
+// in a name ("Race 12.05") is no type, and a type picked in the list ("Comma delimited") is
+// what is written, not the dialog's first one.
+QString WithChosenExtension(const QString &path, const QString &filter, const QString &chosenType,
+                            const QString &defaultExtension)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList offered;
+    QString chosen;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString extension = QFileInfo(parts[i + 1].trimmed()).suffix();
+        if (extension.isEmpty() || extension.contains(QLatin1Char('*')))
+            continue;
+        offered << extension;
+        if (chosen.isEmpty() && parts[i] == chosenType)
+            chosen = extension;
+    }
+    if (offered.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+        return path;
+    if (chosen.isEmpty())
+        chosen = QString(defaultExtension).remove(QLatin1Char('.'));
+    if (chosen.isEmpty())
+        return path;
+    QString named = path;
+    while (named.endsWith(QLatin1Char('.')))
+        named.chop(1);
+    return named + QLatin1Char('.') + chosen;
+}
 } // namespace
 
 // The progress display of loads and saves: the main window's progress toolbar, with Cancel
@@ -737,13 +767,15 @@ QString TFileRoutinesWindow::ChooseSaveFile(const QString &filter, const QString
     QFileDialog dialog(FShellWidget, ItemText("IDS_SAVEFILE"),
                        currentPath.isEmpty() ? LastFolder() : currentPath, QtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QString(defaultExtension).remove(QLatin1Char('.')));
-    // The program asks about replacing a file itself, once.
+    // The program asks about replacing a file itself, once, and gives the name its extension
+    // itself: the dialog's own default would be the same whichever type the user chose.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    FLastFolder = QFileInfo(dialog.selectedFiles().first()).absolutePath();
-    return dialog.selectedFiles().first();
+    const QString path = WithChosenExtension(dialog.selectedFiles().first(), filter,
+                                             dialog.selectedNameFilter(), defaultExtension);
+    FLastFolder = QFileInfo(path).absolutePath();
+    return path;
 }
 
 std::optional<QString> TFileRoutinesWindow::InputText(const QString &caption, const QString &prompt,

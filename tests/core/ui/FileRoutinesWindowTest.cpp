@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -897,6 +898,71 @@ TEST_F(FileRoutinesWindow, SaveDialogProposesTheRunsFileAndLeavesReplacingToTheP
     EXPECT_FALSE(confirmsItself);
     EXPECT_EQ(folder, QFileInfo(loaded).absolutePath());
     EXPECT_EQ(proposed, loaded);
+}
+
+// The writer takes the format from the saved name's extension, so the name must carry the
+// type chosen in the dialog: a dot in a typed name is no type of its own, and a type picked from
+// the list is the one written.
+TEST_F(FileRoutinesWindow, ASavedNameCarriesTheTypeChosenInTheDialog)
+{
+    struct TCase {
+        const char *Sample;
+        const char *ChosenType; // none: the dialog's first
+        const char *Typed;
+        const char *Written;
+        const char *Holds;    // a line only that format has
+        const char *RunNamed; // the run's name after the save
+    };
+    const TCase cases[] = {
+        {"plain_10hz.kvo", nullptr, "Race 12.05", "Race 12.05.kvo", "[column names]",
+         "Race 12.05.kvo"},
+        {"plain_10hz.kvo", "Comma delimited (*.csv)", "export", "export.csv", nullptr,
+         "plain_10hz.kvo"},
+        {"plain_10hz.kvo", "Circuit files (*.cir)", "track", "track.cir", nullptr,
+         "plain_10hz.kvo"},
+        {"plain_10hz.kvo", "Comma delimited (*.csv)", "Run.KVO", "Run.KVO", "[column names]",
+         "Run.KVO"},
+        {"drift.tkn", nullptr, "Drift 12.05", "Drift 12.05.tkn", "[HEADER]", "Drift 12.05.tkn"},
+        {"drift.tkn", "DAXO Data Files (*.kvo)", "as text", "as text.kvo", "[column names]",
+         "as text.kvo"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Sample) + " / " + c.Typed);
+        GlobalVariables->FileData.SetSampleCount(0, 0);
+        GlobalVariables->FileData.SetSampleCount(1, 0);
+        LoadPreset(Sample(c.Sample));
+        Settle();
+        ASSERT_GT(GlobalVariables->FileData.GetSampleCount(1), 0);
+        if (KVO_File_Routines)
+            KVO_File_Routines->close();
+        Settle();
+
+        const QString folder = daxoTestHome() + QStringLiteral("/typed-names");
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        OnNextFileDialog([&](QFileDialog &dialog) {
+            if (c.ChosenType)
+                dialog.selectNameFilter(QLatin1String(c.ChosenType));
+            dialog.selectFile(folder + QLatin1Char('/') + QLatin1String(c.Typed));
+            static_cast<QDialog &>(dialog).accept();
+        });
+        FMain->ppSave_Item2Click(1);
+        Settle();
+        // A text run opens the panel first; a drift-logger run goes straight to the dialog.
+        if (KVO_File_Routines && KVO_File_Routines->Mode() == TFileRoutinesWindow::ModeSavePanel)
+            KVO_File_Routines->SaveTo(QString());
+        Settle();
+
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QLatin1String(c.Written)});
+        QFile written(folder + QLatin1Char('/') + QLatin1String(c.Written));
+        if (c.Holds) {
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(written.readAll().contains(c.Holds));
+        }
+        EXPECT_EQ(GlobalVariables->FileData.FileName[1], QLatin1String(c.RunNamed));
+        EXPECT_TRUE(FNotices.Texts(TRecordingNotifier::TKind::Error).isEmpty());
+        QDir(folder).removeRecursively();
+    }
 }
 
 TEST_F(FileRoutinesWindow, OpenInNotepadProposesTheMainRunInItsOwnFolder)
