@@ -533,6 +533,9 @@ void TChannelSetupWindow::Apply()
         commands->ShowSelected(false); // labels the rows and fills them at the cursor
     else
         FMenu.ShowCursorValues();
+    // Open measure results were read from the channels as they were smoothed and shown before.
+    if (commands)
+        commands->RunValuesChanged();
     FMenu.StoreChannelSettings();
     accept();
 }

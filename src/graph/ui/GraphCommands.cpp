@@ -862,6 +862,11 @@ void TGraphCommands::MainRunReplaced()
     g.Data.CutStartSet = false;
 }
 
+void TGraphCommands::RunValuesChanged()
+{
+    MeasureAgainOverBand();
+}
+
 void TGraphCommands::RunAdded(int slot)
 {
     UpdateItems();

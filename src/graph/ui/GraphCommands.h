@@ -45,6 +45,10 @@ public:
     // Another main run took the place of the one on the chart: a cut between two points whose
     // start was marked on the old one is dropped, to be started again on the new one.
     void MainRunReplaced();
+    // The values under the band changed without a cut or a change of unit (a run loaded,
+    // replaced or rebuilt over itself, a channel smoothed, added or worked out again): open
+    // results are measured again, or closed with the band when a run no longer holds it.
+    void RunValuesChanged();
     // The chart's keys and mouse presses that belong to these commands (cut keys, measure
     // keys, Shift+C); true when taken.
     bool ChartKey(int key, Qt::KeyboardModifiers modifiers);

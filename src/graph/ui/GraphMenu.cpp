@@ -499,6 +499,10 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
                 if (slot == 4)
                     SetMainItemVisible("LoadCircuitMap_Item", 0, true, false);
                 ShowCursorValues();
+                // Open measure results hold the values of the run this one took the place of
+                // (the same file's, before a repair or a filter, when it was rebuilt over itself).
+                if (FCommands)
+                    FCommands->RunValuesChanged();
             }
         }
     }
@@ -958,6 +962,8 @@ void TGraphMenu::RecalcCentrelineDeviation()
     if (FGrid)
         FGrid->LayOut();
     ShowCursorValues();
+    if (FCommands)
+        FCommands->RunValuesChanged();
 }
 
 void TGraphMenu::MathsChannelAdded()
@@ -986,6 +992,9 @@ void TGraphMenu::MathsChannelAdded()
         FGrid->BuildLabels();
         ShowCursorValues();
     }
+    // A shown channel has a row in the results.
+    if (FCommands)
+        FCommands->RunValuesChanged();
 }
 
 void TGraphMenu::UnitsChanged()

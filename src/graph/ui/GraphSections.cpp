@@ -246,6 +246,9 @@ void TGraphSettingsKeeper::ApplyChannelAxis(TGraphMenu &menu)
         if (g.HasRun(1))
             menu.ShowCursorValues();
     }
+    // The file's smoothing and shown channels are those open measure results must be read from.
+    if (commands)
+        commands->RunValuesChanged();
 }
 
 // ---- [Advanced Graph] ----

@@ -6,6 +6,7 @@
 
 #include "core/model/ChannelCatalogue.h"
 #include "graph/model/GraphChannels.h"
+#include "graph/ui/ChannelSetupWindow.h"
 #include "graph/ui/ChartEditor.h"
 #include "graph/ui/CustomGraph.h"
 #include "graph/ui/CustomRange.h"
@@ -789,6 +790,80 @@ TEST_F(GraphCommandsTest, OpenMeasureResultsAreMeasuredAgainAfterAChangeOfUnit)
     }
 }
 
+// Open results kept the values they were measured on after a load, a rebuild of the main run
+// or a new smoothing, and "Save to file" wrote them under the run's own name.
+TEST_F(GraphCommandsTest, OpenMeasureResultsFollowTheRunsUnderTheBand)
+{
+    // Main run 400 samples at 10 Hz, its speed 50 and 60 km/h by turns (even samples 50),
+    // compare run 36 km/h; measured from sample 50 to 250 (5 s to 25 s).
+    const struct {
+        const char *Name;
+        std::function<void()> Change;
+        int Page;
+        const char *SpeedRow; // as saved: start, end, difference, maximum, minimum, average
+        const char *DistanceRow;
+    } cases[] = {
+        // Eleven samples averaged: an even one holds six of 60 (55.455), an odd one five; the
+        // ends are read from the grid's cells, which cut to hundredths.
+        {"speed smoothing 5",
+         [this] {
+             TChannelSetupWindow dialog(Menu());
+             dialog.ChannelGrid()
+                 ->item(TChannelSetupWindow::SpeedRow(), TChannelSetupWindow::ColSmoothing)
+                 ->setText(QStringLiteral("5"));
+             dialog.Apply();
+         },
+         1, "Speed (km/h),55.450,55.450,0.000,55.455,54.545,55.002", nullptr},
+        // 72 km/h is 20 m a second: 100 m at 5 s, 500 m at 25 s.
+        {"a new main run", [this] { Load(WriteRun("new.kvo", 400, 10.0, 72.0), 1); }, 1,
+         "Speed (km/h),72.000,72.000,0.000,72.000,72.000,72.000",
+         "Distance (metres),100.000,500.000,400.000,------,------,------"},
+        {"a compare run replaced", [this] { Load(WriteRun("new.kvo", 400, 10.0, 72.0), 2); }, 2,
+         "Speed (km/h),72.000,72.000,0.000,72.000,72.000,72.000",
+         "Distance (metres),100.000,500.000,400.000,------,------,------"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenGraph();
+        Load(WriteZigzagRun("main.kvo", 400, 50.0), 1);
+        Load(WriteRun("compare.kvo", 400, 10.0, 36.0), 2);
+        Measure(50, 250);
+        TGraphMeasure *results = Commands().Measure();
+        ASSERT_NE(results, nullptr);
+
+        c.Change();
+        Settle();
+
+        ASSERT_EQ(Commands().Measure(), results);
+        QTableWidget *table = results->Table(c.Page);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->item(0, 0)->text(), Menu().Grid()->Cell(c.Page + 1, 0));
+        // Written as the main run's page is saved: the rows of the page's table.
+        QStringList rows;
+        for (int r = 2; r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int k = 0; k < table->columnCount(); ++k)
+                cells << (table->item(r, k) ? table->item(r, k)->text() : QString());
+            rows << cells.join(QLatin1Char(','));
+        }
+        EXPECT_TRUE(rows.contains(QLatin1String(c.SpeedRow))) << rows.join('\n').toStdString();
+        if (c.DistanceRow)
+            EXPECT_TRUE(rows.contains(QLatin1String(c.DistanceRow)))
+                << rows.join('\n').toStdString();
+        if (c.Page == 1) {
+            const QString path = FDir.filePath(QStringLiteral("results.csv"));
+            ASSERT_TRUE(results->SaveTo(path));
+            QFile saved(path);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(saved.readAll().contains(QByteArray(c.SpeedRow)));
+        }
+
+        results->close();
+        Menu().Close();
+        Settle();
+    }
+}
+
 // A unit change between the two presses left the start in the old unit: 36 km/h at the start
 // and 22.36 mph at the end of a steady run read as a drop of 13.64.
 TEST_F(GraphCommandsTest, AUnitChangeBetweenTheTwoPressesMeasuresBothEndsInTheNewUnit)
@@ -890,15 +965,18 @@ TEST_F(GraphCommandsTest, AMeasureBandOnSamplesStaysOnThemOverAChangeOfDistanceU
 
 // Open results measured again in a new unit showed a page for a compare run loaded after the
 // measure that ends inside the band: its end "------" and its maximum, minimum and average
-// taken over part of the band only.
-TEST_F(GraphCommandsTest, AUnitChangeClosesOpenResultsWhoseBandARunNoLongerCovers)
+// taken over part of the band only. The load itself finds the band no longer held: the
+// results close with it there, and the unit change does not bring them back.
+TEST_F(GraphCommandsTest, OpenResultsCloseWhenARunLoadedNoLongerCoversTheirBand)
 {
     OpenGraph();
     Load(WriteRun("main.kvo", 400, 10.0, 36.0), 1);
     Measure(50, 250);
     ASSERT_NE(Commands().Measure(), nullptr);
     Load(WriteRun("compare.kvo", 100, 10.0, 54.0), 2);
-    ASSERT_NE(Commands().Measure(), nullptr);
+    Settle();
+    EXPECT_EQ(Commands().Measure(), nullptr);
+    EXPECT_FALSE(Commands().MeasureBandActive());
 
     FMain->SetSpeedUnitFromMenu(SpeedMph);
     Settle();
