@@ -530,6 +530,8 @@ bool TGraphCommands::ReadyToCut()
 void TGraphCommands::RunsChanged(int cursorSample)
 {
     TGraphModel &g = FMenu.Graph();
+    if (TGraphMenuExtension *extension = FMenu.Extension())
+        extension->MainRunChanged();
     if (g.Model.FileData.WorkingCopyHoldsMainRun)
         TFileRoutinesWindow::SamplesMoved(0);
     for (int r = 1; r <= GraphRunCount; ++r)

@@ -476,6 +476,8 @@ void TGraphMenu::LoadRun(int slot, bool readFile, int runNumber, bool clearCompa
                 if (slot == 1) {
                     if (FCommands)
                         FCommands->MainRunReplaced();
+                    if (FExtension)
+                        FExtension->MainRunChanged();
                     if (FChart)
                         FChart->UndoZoom();
                     if (clearCompareRuns) {

@@ -40,6 +40,9 @@ public:
     virtual void StopReplay() = 0;
     // Shift+C on the chart.
     virtual void ClearSectors() = 0;
+    // The main run's samples are no longer those scored: another run took its place, it was
+    // rebuilt from its file slot (a repair, a filter) or cut.
+    virtual void MainRunChanged() = 0;
 };
 
 // The picture of the graph navigator's image-only item (TBItem1): the edition's own.

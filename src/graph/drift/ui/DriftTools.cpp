@@ -608,6 +608,12 @@ void TDriftTools::SamplePassedByCursor(int sample)
         UpdateDriftSectors(sample);
 }
 
+void TDriftTools::MainRunChanged()
+{
+    if (FResults)
+        FResults->ClearResults();
+}
+
 void TDriftTools::StopReplay()
 {
     if (FReplayRunning)

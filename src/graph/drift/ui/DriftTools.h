@@ -55,6 +55,8 @@ public:
     void SamplePassedByCursor(int sample) override;
     void StopReplay() override;
     void ClearSectors() override;
+    // The results window empties: its scores belong to the run as it was.
+    void MainRunChanged() override;
 
     void DriftModeClick();
     void ReplayClick();

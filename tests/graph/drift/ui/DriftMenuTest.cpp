@@ -28,6 +28,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
+
 namespace
 {
 QStringList NavigatorEntries(QMenu *navigator)
@@ -805,6 +807,45 @@ TEST_F(DriftUnderTest, DriftModeShowsNoNumbersOfAnEarlierPassInAColumnItDidNotSc
         EXPECT_FALSE(results->Armed(2)) << "header still green";
         EXPECT_EQ(results->Grid()->item(1, 2)->toolTip().toStdString(), c.Tip);
         EXPECT_EQ(SectorCells(1, *results), scored) << "sector 1 scored in both passes";
+    }
+}
+
+// The results window kept a run's scores when another main run was loaded or the run was cut:
+// "30 @ 60km/h" and a score of 7.90 stood beside a run of standing starts.
+TEST_F(DriftUnderTest, TheResultsEmptyWhenTheMainRunIsNoLongerTheOneScored)
+{
+    const struct {
+        const char *Case;
+        std::function<void()> Change;
+    } cases[] = {
+        {"another main run", [this] { LoadMainRun(Write("starts.kvo", TwoStandingStarts())); }},
+        {"a cut before the cursor",
+         [this] {
+             CursorTo(20);
+             FNotices.Answers = {TAnswer::Yes};
+             Key(Qt::Key_X, Qt::ShiftModifier);
+             ASSERT_EQ(GlobalVariables->FileData.GetSampleCount(0), 120) << "the cut was made";
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        OpenGraph();
+        LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
+        CursorTo(30);
+        Key(Qt::Key_1);
+        CursorTo(60);
+        Key(Qt::Key_1, Qt::ShiftModifier);
+        Item("DriftMode_Item")->trigger();
+        TDriftResults *results = Tools().Results();
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(SectorCells(1, *results), "30 @ 60km/h / 0.80 / 60.00 / 7.90");
+
+        c.Change();
+
+        ASSERT_EQ(Tools().Results(), results);
+        EXPECT_EQ(SectorCells(1, *results), " /  /  / ");
+        Menu().Close();
+        CloseFileRoutines();
     }
 }
 
