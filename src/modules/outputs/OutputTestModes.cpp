@@ -485,9 +485,12 @@ bool TDX3OutputTest::ResetForcedValue()
 
 void TDX3OutputTest::LeaveTestMode()
 {
-    if (SetDebugVelocity(FLink, 0) &&
-        FLink.WriteMemory(OutputTest::DX3ForcedSourceAddress, OutputTest::SingleBytes(0.0f)))
-        SetOutputConfigMode(FLink, LeaveMode);
+    // Each step undoes its own forcing, and a lost reply does not mean the logger refused the
+    // command: stopping at the first failure would leave the logger in its test mode, its
+    // outputs showing the forced value instead of the vehicle's until it is restarted.
+    SetDebugVelocity(FLink, 0);
+    FLink.WriteMemory(OutputTest::DX3ForcedSourceAddress, OutputTest::SingleBytes(0.0f));
+    SetOutputConfigMode(FLink, LeaveMode);
 }
 
 // --- SX/SL units ---------------------------------------------------------------------------

@@ -312,10 +312,39 @@ TEST_F(OutputTestModes, DX3LeavesStepByStepAndStopsTheEngine)
     EXPECT_EQ(Link.Steps, (QStringList{"C24:0000", "W3906=0", "C25:00"}));
     Link.Steps.clear();
     Link.FailingWrites = {3906};
-    test.LeaveTestMode();
-    EXPECT_EQ(Link.Steps, (QStringList{"C24:0000", "W3906=0"})) << "the mode stays on";
     EXPECT_FALSE(test.ResetForcedValue());
     EXPECT_EQ(Errors(), QStringList{"Failed to set new value"});
+}
+
+// A step that gets no answer may still have been taken, and the steps after it undo other
+// forcings: the way out is tried whole, or the logger is left in its test mode.
+TEST_F(OutputTestModes, DX3LeavingTriesEveryStepWhateverFails)
+{
+    const struct {
+        const char *What;
+        QSet<uint8_t> Commands;
+        QSet<uint32_t> Writes;
+        QStringList Errors;
+    } cases[] = {
+        {"debug velocity", {24}, {}, {"Failed to set debug velocity"}},
+        {"forced value", {}, {3906}, {}},
+        {"mode", {25}, {}, {"An error occurred whilst trying to leave test mode"}},
+        {"silent logger",
+         {24, 25},
+         {3906},
+         {"Failed to set debug velocity", "An error occurred whilst trying to leave test mode"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Notes.Notices.clear();
+        Link.Steps.clear();
+        Link.FailingCommands = c.Commands;
+        Link.FailingWrites = c.Writes;
+        TDX3OutputTest test(Link, Outputs, Units);
+        test.LeaveTestMode();
+        EXPECT_EQ(Link.Steps, (QStringList{"C24:0000", "W3906=0", "C25:00"}));
+        EXPECT_EQ(Errors(), c.Errors);
+    }
 }
 
 TEST_F(OutputTestModes, SpeedSensorsForceEachOutputInItsField)

@@ -213,6 +213,65 @@ TEST_F(OutputTestWindowsTest, DX3ForcesTheSourceValueAndLeavesStepByStep)
     EXPECT_EQ(Texts(TRecordingNotifier::TKind::Error).size(), 1);
 }
 
+// The reply to the first leaving step is lost on the line, the command itself taken: the
+// logger must still come out of its test mode, its outputs following the vehicle again.
+TEST_F(OutputTestWindowsTest, DX3LeavesItsTestModeWhenAReplyOnTheWayOutIsLost)
+{
+    const struct {
+        const char *How;
+        bool CloseItem; // else the production test's end: engine stop and leave, nothing else
+    } cases[] = {{"Close item", true}, {"production test end", false}};
+    Read(TSimPersonality::ForFamily(1));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.How);
+        // Analogue 1 on velocity, 5 V at 100 km/h.
+        const float gain = float(5.0 / (100.0 / 1.852));
+        Sim.SetMemory(3898, Single(gain) + Single(0.0f) + Single(0.0f) + char(4) + Single(0.005f) +
+                                Single(0.0f) + Single(0.0f) + char(6));
+        Setup->Info.FSetupTabInfo.FAnalogueOutput1.FSource = 0;
+        Sim.Outputs().LiveSpeedKmh = 0.0;
+        auto *window = qobject_cast<TDX3OPConfigTest *>(
+            OpenOutputTestWindow(Request(TOutputFamily::DX3), *Setup));
+        ASSERT_NE(window, nullptr);
+        QAction *apply = Find<QAction>(window, "Apply_Item");
+        apply->trigger();
+        ASSERT_TRUE(window->Testing());
+        Type(window->Edit1, QStringLiteral("80"));
+        apply->trigger();
+        ASSERT_NEAR(Sim.Outputs().Volts(1), 4.0, 1e-4);
+
+        // The first numbered command on the way out is the debug velocity 0.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&Sim, &TLoggerSim::FrameReceived, window,
+                                       [this, connection](const QByteArray &frame) {
+                                           if (frame.isEmpty() || frame[0] != 0x07)
+                                               return;
+                                           QObject::disconnect(*connection);
+                                           Sim.Faults().MissingReplies = 1;
+                                       });
+        Sim.Outputs().ModeCommands.clear();
+        Sim.Outputs().LiveSpeedKmh = 50.0;
+        if (c.CloseItem) {
+            Find<QAction>(window, "TBItem1")->trigger();
+        } else {
+            window->StopMessages();
+            window->LeaveTestMode();
+            delete window;
+        }
+        Settle();
+        QObject::disconnect(*connection);
+        Sim.Faults().MissingReplies = 0;
+        EXPECT_EQ(TDX3OPConfigTest::Current(), nullptr);
+        EXPECT_FALSE(Sim.Outputs().TestMode);
+        EXPECT_EQ(Sim.Outputs().ModeCommands, QList<uint8_t>{0});
+        EXPECT_EQ(SingleOfBytes(Sim.Memory(3906, 4)), 0.0f);
+        EXPECT_NEAR(Sim.Outputs().Volts(1), 2.5, 1e-4) << "50 km/h, no longer the forced 80";
+        EXPECT_TRUE(Texts(TRecordingNotifier::TKind::Error)
+                        .contains(QStringLiteral("Failed to set debug velocity")));
+        Notes.Notices.clear();
+    }
+}
+
 TEST_F(OutputTestWindowsTest, DX3StaysOnTheWarningWhenTheEngineDoesNotAnswer)
 {
     Read(TSimPersonality::ForFamily(1));
