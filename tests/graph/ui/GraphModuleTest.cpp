@@ -1018,16 +1018,7 @@ TEST_F(GraphUnderTest, TheMapsTracksFollowTheSpeedTraceAtOnce)
     Load(WriteRun("main.kvo", 300, 10.0, 60.0), 1);
     Load(WriteRun("compare.kvo", 300, 10.0, 60.0, 120.0), 2);
     QCustomPlot *map = Menu().Circuit()->Plot();
-    // The colours of the tracks shown.
-    auto shown = [map] {
-        QStringList colours;
-        for (int i = 0; i < map->plottableCount(); ++i)
-            if (auto *curve = qobject_cast<QCPCurve *>(map->plottable(i)))
-                if (curve->visible() && curve->dataCount() > 0)
-                    colours << curve->pen().color().name();
-        colours.sort();
-        return colours.join(QLatin1Char(' ')).toStdString();
-    };
+    auto shown = [this] { return ShownTrackColours(); };
     auto tick = [&](bool on) {
         QTableWidgetItem *speed = Menu().Grid()->Grid()->item(Graph().SpeedGridRow, 0);
         speed->setCheckState(on ? Qt::Checked : Qt::Unchecked);

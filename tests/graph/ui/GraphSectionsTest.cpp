@@ -549,15 +549,7 @@ TEST_F(GraphSectionsUi, AFilesSpeedRecordReachesTheMapsTracks)
     Load(WriteRun("main.kvo", 200, 10.0, 60.0), 1);
     OpenGraph();
     QCustomPlot *map = Menu().Circuit()->Plot();
-    // The colours of the tracks shown.
-    auto shown = [map] {
-        QStringList colours;
-        for (int i = 0; i < map->plottableCount(); ++i)
-            if (auto *curve = qobject_cast<QCPCurve *>(map->plottable(i)))
-                if (curve->visible() && curve->dataCount() > 0)
-                    colours << curve->pen().color().name();
-        return colours.join(QLatin1Char(' ')).toStdString();
-    };
+    auto shown = [this] { return ShownTrackColours(); };
     const struct {
         const char *Record;
         std::string Shown;

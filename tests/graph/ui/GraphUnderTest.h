@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <qcustomplot.h>
+
+#include <string>
 
 class GraphUnderTest : public ::testing::Test
 {
@@ -135,6 +138,19 @@ protected:
     {
         QKeyEvent press(QEvent::KeyPress, key, mods);
         QCoreApplication::sendEvent(target, &press);
+    }
+
+    // The colours of the map's tracks shown, sorted: a track hidden or empty is not shown.
+    std::string ShownTrackColours()
+    {
+        QCustomPlot *map = Menu().Circuit()->Plot();
+        QStringList colours;
+        for (int i = 0; i < map->plottableCount(); ++i)
+            if (auto *curve = qobject_cast<QCPCurve *>(map->plottable(i)))
+                if (curve->visible() && curve->dataCount() > 0)
+                    colours << curve->pen().color().name();
+        colours.sort();
+        return colours.join(QLatin1Char(' ')).toStdString();
     }
 
     QTemporaryDir FDir;
