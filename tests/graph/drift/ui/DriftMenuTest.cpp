@@ -745,10 +745,7 @@ TEST_F(DriftUnderTest, DriftModeSaysWhichSetSectorsTheRunNeverCrossed)
     OpenGraph();
     LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
     // Sector 1 keyed on the circle, sector 2 set far from it, sector 3 left unset.
-    CursorTo(30);
-    Key(Qt::Key_1);
-    CursorTo(60);
-    Key(Qt::Key_1, Qt::ShiftModifier);
+    KeySectorOne(30, 60);
     GlobalVariables->SectorTable[1].StartGate = {10, 10, 10.001, 10};
     GlobalVariables->SectorTable[1].EndGate = {11, 11, 11.001, 11};
     FNotices.Notices.clear();
@@ -771,10 +768,7 @@ TEST_F(DriftUnderTest, DriftModeShowsNoNumbersOfAnEarlierPassInAColumnItDidNotSc
 {
     OpenGraph();
     LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
-    CursorTo(30);
-    Key(Qt::Key_1);
-    CursorTo(60);
-    Key(Qt::Key_1, Qt::ShiftModifier);
+    KeySectorOne(30, 60);
     const TSector keyed = GlobalVariables->SectorTable[0];
     const TSectorGate away = {10, 10, 10.001, 10};
     const TSectorGate further = {11, 11, 11.001, 11};
@@ -831,10 +825,7 @@ TEST_F(DriftUnderTest, TheResultsEmptyWhenTheMainRunIsNoLongerTheOneScored)
         SCOPED_TRACE(c.Case);
         OpenGraph();
         LoadMainRun(Write("drift.kvo", DriftCircle(140, 140)));
-        CursorTo(30);
-        Key(Qt::Key_1);
-        CursorTo(60);
-        Key(Qt::Key_1, Qt::ShiftModifier);
+        KeySectorOne(30, 60);
         Item("DriftMode_Item")->trigger();
         TDriftResults *results = Tools().Results();
         ASSERT_NE(results, nullptr);
@@ -981,10 +972,7 @@ TEST_F(DriftUnderTest, ReplayOfASectionMainRunScoresAsDriftModeDoes)
     CloseFileRoutines();
     ASSERT_EQ(Menu().Graph().Run(1)->SampleCount, 201);
     // Sector 1 over main-run samples 60..80, working-copy samples 160..180.
-    CursorTo(160);
-    Key(Qt::Key_1);
-    CursorTo(180);
-    Key(Qt::Key_1, Qt::ShiftModifier);
+    KeySectorOne(160, 180);
     ASSERT_TRUE(GlobalVariables->SectorTable[0].EndGate.IsSet());
     Item("DriftMode_Item")->trigger();
     ASSERT_NE(Tools().Results(), nullptr);
@@ -1020,10 +1008,7 @@ TEST_F(DriftUnderTest, ReportReplayScoresEverySample)
 {
     OpenGraph();
     LoadMainRun(Write("drift.kvo", DriftCircle(140, 1000)));
-    CursorTo(60);
-    Key(Qt::Key_1);
-    CursorTo(80);
-    Key(Qt::Key_1, Qt::ShiftModifier);
+    KeySectorOne(60, 80);
     Item("DriftMode_Item")->trigger();
     ASSERT_NE(Tools().Results(), nullptr);
     const std::string driftMode = SectorCells(1, *Tools().Results());

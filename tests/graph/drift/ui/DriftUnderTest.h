@@ -210,6 +210,15 @@ protected:
         QCoreApplication::sendEvent(Menu().Chart()->Plot(), &press);
     }
     void CursorTo(int sample) { Menu().MoveCursorToSample(sample); }
+    // Sector 1's gates keyed as the user does: its start at one main-run sample, its end at
+    // another.
+    void KeySectorOne(int start, int end)
+    {
+        CursorTo(start);
+        Key(Qt::Key_1);
+        CursorTo(end);
+        Key(Qt::Key_1, Qt::ShiftModifier);
+    }
 
     // Report rows that have a first cell, as "cell|cell|...".
     QStringList Rows() const
