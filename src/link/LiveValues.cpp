@@ -194,4 +194,9 @@ void TComms::SavePreviousSample()
     for (size_t i = 1; i < ChannelValues.size(); ++i)
         PrevChannelValues[i] = ChannelValues[i];
     PrevSampleIncomplete = SampleIncomplete;
+    PrevSampleUnits = SampleUnits;
+    // Both decoders call this just before they decode a packet in the units chosen now.
+    if (FModel)
+        SampleUnits = {FModel->UnitsOfMeasurement.SpeedUnit,
+                       FModel->UnitsOfMeasurement.DistanceUnit};
 }

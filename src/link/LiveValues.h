@@ -228,6 +228,16 @@ public:
     std::array<float, 33> PrevChannelValues{}; // 1..32
     uint8_t PrevSampleIncomplete = 0;
 
+    // The units `Velocity`, `Height` and `Distance` were decoded in (TSpeedUnit, TDistanceUnit),
+    // and those of the previous-sample copy. Nothing converts these values when the user
+    // changes a unit, so after a change between two packets the copy still holds the old ones.
+    struct TSampleUnits {
+        uint8_t Speed = 1;    // km/h
+        uint8_t Distance = 0; // metres
+    };
+    TSampleUnits SampleUnits;
+    TSampleUnits PrevSampleUnits;
+
     double LastLoggedTime = 0;
     uint8_t DistanceResetRequest = 0;
     double Spare1Value = 0;

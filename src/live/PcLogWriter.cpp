@@ -135,6 +135,18 @@ double FromKmh(double kmh, uint8_t unit)
     }
 }
 
+double ToKmh(double speed, uint8_t unit)
+{
+    switch (unit) {
+    case 0:
+        return speed * 1.609344;
+    case 2:
+        return speed * 1.852;
+    default:
+        return speed;
+    }
+}
+
 struct TBitNames {
     const char *Header;
     const char *Column;
@@ -562,16 +574,18 @@ void TPcLogWriter::AppendDataLine(std::string &out, bool previous, bool voiceMar
         kvo::AppendFormatFixed(out, i, d, value, s, false, sep, ' ');
     };
     auto expo = [&](double value) { kvo::AppendFormatExponent(out, value, false, sep, ' '); };
-    // The live values come in the units chosen now; the file keeps the speed unit its header
+    // The live values come in the units their sample was decoded in, and the previous sample's
+    // may be older ones than the current sample's; the file keeps the speed unit its header
     // names and heights and distances in metres, also when the units change while it is
     // written.
-    const TUnitsOfMeasurement *units = c.Model() ? &c.Model()->UnitsOfMeasurement : nullptr;
+    const bool decodedUnits = c.Model() != nullptr;
+    const TComms::TSampleUnits held = previous ? c.PrevSampleUnits : c.SampleUnits;
     auto fileSpeed = [&](double shown) {
-        return units && units->SpeedUnit != FSettings.SpeedUnit
-                   ? FromKmh(units->SpeedToKmh(shown), FSettings.SpeedUnit)
+        return decodedUnits && held.Speed != FSettings.SpeedUnit
+                   ? FromKmh(ToKmh(shown, held.Speed), FSettings.SpeedUnit)
                    : shown;
     };
-    const bool liveInFeet = units ? units->DistanceUnit == DistanceFeet : FSettings.HeightInFeet;
+    const bool liveInFeet = decodedUnits ? held.Distance == DistanceFeet : FSettings.HeightInFeet;
     const uint32_t mask = c.ChannelMask;
     for (int bit = 0; bit < 32; ++bit) {
         if (!(mask & (1u << bit)))

@@ -913,7 +913,9 @@ TEST_F(PcLogWriterTest, DistanceIsLoggedInMetres)
     for (const uint8_t unit : {DistanceMetres, DistanceFeet}) {
         SCOPED_TRACE(int(unit));
         model.UnitsOfMeasurement.SetDistanceUnit(unit);
-        // 100 m travelled, as the receiver shows it in the unit chosen.
+        // 100 m travelled, as the receiver decodes it in the unit chosen, and as the copy the
+        // next packet makes of it.
+        comms.SavePreviousSample();
         comms.Distance = unit == DistanceFeet ? 100 / 0.3048 : 100.0;
         comms.SavePreviousSample();
         std::string previous, current;
@@ -921,6 +923,74 @@ TEST_F(PcLogWriterTest, DistanceIsLoggedInMetres)
         writer->AppendDataLine(current, false, false);
         EXPECT_EQ(previous, "000000.00 000000000100.00 \r\n");
         EXPECT_EQ(current, "000000.00 000000000100.00 \r\n");
+    }
+}
+
+// The stretch's first line is the sample before the move, decoded before a unit change that
+// came in the last sample period: it goes into the file with what was streamed, as the lines
+// after it do, not its old-unit figures read in the new unit.
+TEST_F(PcLogWriterTest, AUnitChangeJustBeforeAStretchLeavesItsFirstLineAsStreamed)
+{
+    TGlobalVariables &model = LogWithModel();
+    model.SetRealTimeMode(1);
+    comms.SetPortKind(0);
+    TStreamFormat format;
+    format.ChannelMask = (1u << 0) | (1u << 1) | (1u << 4) | (1u << 6);
+    format.CANMask = 0;
+    format.RateHz = 10;
+    const TStreamGenerator gen(format);
+    struct Case {
+        const char *name;
+        uint8_t fromSpeed, fromDistance, toSpeed, toDistance;
+        double moveThreshold;
+        int startAt; // the packet before which logging starts
+    };
+    constexpr int changeAt = 3; // the first moving packet; the file starts with the one before
+    const Case cases[] = {
+        {"metres to feet, waiting for movement", SpeedKmh, DistanceMetres, SpeedMph, DistanceFeet,
+         0.27, 0},
+        {"feet to metres, waiting for movement", SpeedMph, DistanceFeet, SpeedKnots, DistanceMetres,
+         0.27, 0},
+        {"km/h to mph, logging continuously from that packet", SpeedKmh, DistanceMetres, SpeedMph,
+         DistanceMetres, 0, changeAt},
+    };
+    int base = 36000;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        base += 100;
+        model.UnitsOfMeasurement.SetSpeedUnit(k.fromSpeed);
+        model.UnitsOfMeasurement.SetDistanceUnit(k.fromDistance);
+        settings.MoveThreshold = k.moveThreshold;
+        writer->SetSettings(settings);
+        TStreamReceiver receiver{comms, model};
+        receiver.Receivers.LogSample = [this] { writer->LogSample(); };
+        // Standing before the change unless logging continuously; 100 m high throughout.
+        std::vector<double> knots;
+        for (int i = 0; i < 6; ++i) {
+            if (i == k.startAt)
+                writer->Start();
+            if (i == changeAt) {
+                model.UnitsOfMeasurement.SetSpeedUnit(k.toSpeed);
+                model.UnitsOfMeasurement.SetDistanceUnit(k.toDistance);
+            }
+            TStreamSample s = gen.SyntheticSample(i);
+            s.Time = base + i / 10.0;
+            s.SpeedKnots = i < changeAt && k.moveThreshold > 0 ? 0 : 54;
+            s.Height = 100;
+            knots.push_back(s.SpeedKnots);
+            receiver.ReceiveData(gen.EncodeMain(s));
+            receiver.ReceiveData(gen.EncodeCAN(s));
+        }
+        writer->Stop();
+        const kvo::TReadResult r = Load(comms.LogFilePath);
+        ASSERT_EQ(r.Status, kvo::TReadStatus::Ok);
+        ASSERT_EQ(r.Run.SampleCount, 4);
+        for (int row = 0; row < 4; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_NEAR(r.Run.Get(ChHeight, size_t(row)), 100.0, 0.006);
+            EXPECT_NEAR(r.Run.Get(ChSpeed, size_t(row)), knots[size_t(changeAt - 1 + row)] * 1.852,
+                        0.002);
+        }
     }
 }
 
