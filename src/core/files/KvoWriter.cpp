@@ -463,8 +463,11 @@ double GreatCircleDistance(double long1, double lat1, double long2, double lat2)
     point(long1, lat1, x1, y1, z1);
     point(long2, lat2, x2, y2, z2);
     const double c2 = (x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2) + (z1 - z2) * (z1 - z2);
-    const double cosine = std::clamp((2 * R * R - c2) / (2 * R * R), -1.0, 1.0);
-    return R * std::acos(cosine) * 1000.0;
+    // The angle the chord subtends, arccos((2R^2 - c^2) / 2R^2), taken through the half chord:
+    // for a chord of a few metres that cosine lies within a few rounding steps of 1, which
+    // would put a point 5 cm from the origin at 0 and one 10 cm away at 13 cm.
+    const double halfChord = std::min(std::sqrt(c2) / (2.0 * R), 1.0);
+    return 2.0 * R * std::asin(halfChord) * 1000.0;
 }
 
 QString SecurityStamp(const QDateTime &when, uint8_t identification, uint16_t polynomial)

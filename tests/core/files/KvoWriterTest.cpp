@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "core/files/BlockWriter.h"
 #include "core/files/KvoReader.h"
@@ -83,6 +84,20 @@ TEST(KvoWriter, GreatCircleDistance)
     // One minute of latitude is one nautical mile on this sphere, near enough.
     EXPECT_NEAR(GreatCircleDistance(0.0, 0.0, 0.0, 1.0), 1853.3, 0.1);
     EXPECT_DOUBLE_EQ(GreatCircleDistance(12.0, 3000.0, 12.0, 3000.0), 0.0);
+
+    // Along a meridian the distance is the sphere's radius times the angle between the two
+    // latitudes; across a parallel at 50 degrees, short distances are that parallel's arc. The
+    // positions are written to the centimetre, so a car a few centimetres off its origin, or
+    // off the line it drives along, must come out as far off as it is.
+    constexpr double MetresPerMinute = 6371315.0 * std::numbers::pi / 180.0 / 60.0;
+    const double parallel = MetresPerMinute * std::cos(50.0 * std::numbers::pi / 180.0);
+    for (double metres : {0.01, 0.02, 0.05, 0.1, 0.15, 0.5, 2.0, 100.0}) {
+        SCOPED_TRACE(metres);
+        EXPECT_NEAR(GreatCircleDistance(60.0, 3000.0, 60.0, 3000.0 + metres / MetresPerMinute),
+                    metres, 1e-4);
+        EXPECT_NEAR(GreatCircleDistance(60.0, 3000.0, 60.0 - metres / parallel, 3000.0), metres,
+                    1e-4);
+    }
 }
 
 TEST(KvoWriter, CommentsKeepOneTrackOffsetAndRenewTheStamp)
@@ -1110,7 +1125,7 @@ TEST(KvoWriter, EveryColumnKeepsTheBytesOfEarlierSaves)
         const TWriteSettings &Settings;
         const char *Digest;
     } cases[] = {{kvo, "6ff6bb7cb02ad38dcd315cfa04894db73ef736be022a1d87ad4f0e0ad55d8358"},
-                 {csv, "d4825dd0e05db51ade4860d5bf1a2deb6670b7661b96586511784f57a773630c"}};
+                 {csv, "02396b377135e50ecc20937b44cbe5037946d400607d01d46b3fac004254ef73"}};
     for (const auto &c : cases) {
         for (int threads : {0, 1, 3}) {
             TWriteSettings s = c.Settings;
