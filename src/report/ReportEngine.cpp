@@ -310,7 +310,8 @@ void TReportEngine::StartTest()
         }
     }
     // Formulas are parsed once per run; the evaluator is then only run per sample. A formula
-    // that does not parse is told once here and counts as 0 for the whole run.
+    // that does not parse, or reads what the samples do not hold, is told once here and counts
+    // as 0 for the whole run.
     for (int m = 0; m < ReportMathsCount; ++m) {
         const TReportMathsFormula &def = Env.Maths[static_cast<size_t>(m)];
         QString text = def.Formula.trimmed();
@@ -334,11 +335,24 @@ void TReportEngine::StartTest()
         calc->SetErrorHandler([&failed](const QString &) { failed = true; });
         calc->SetVariables(Env.FormulaIdentifiers);
         calc->SetFormula(text);
-        if (failed) {
+        // A name that is no variable, or a quantity the samples do not hold, reads 0 at every
+        // sample: "C+V" on a file without yaw rate would be written as a worked-out value.
+        QString missing;
+        if (!failed && !calc->NamesUndeclared() && Env.VariableHeld) {
+            for (const int v : calc->VariablesRead())
+                if (!Env.VariableHeld(v)) {
+                    missing = Env.FormulaIdentifiers.value(v).toUpper();
+                    break;
+                }
+        }
+        if (failed || calc->NamesUndeclared() || !missing.isEmpty()) {
             if (!FFormulaErrorsTold[static_cast<size_t>(m)]) {
-                qCWarning(lcReportEngine) << "maths channel" << m + 1 << "formula does not parse";
+                qCWarning(lcReportEngine)
+                    << "maths channel" << m + 1 << "formula refused" << missing;
                 if (OnMessage)
-                    OnMessage(ReportText("IDS_FORMULA_ERROR").arg(m + 1));
+                    OnMessage(missing.isEmpty()
+                                  ? ReportText("IDS_FORMULA_ERROR").arg(m + 1)
+                                  : ReportText("IDS_FORMULA_NOT_HELD").arg(m + 1).arg(missing));
                 FFormulaErrorsTold[static_cast<size_t>(m)] = true;
             }
             FFormulas[static_cast<size_t>(m)].reset();

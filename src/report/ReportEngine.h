@@ -84,6 +84,10 @@ struct TReportEnvironment {
     // Hands maths channel m's value of the sample just evaluated to the live windows (their
     // maths channels read it). Null: nobody to tell.
     std::function<void(int m, double value)> MathsValue;
+    // Whether the samples fed hold formula variable `variable` (its index in
+    // FormulaIdentifiers). A quantity they lack would read 0 at every sample and pass for a
+    // measured one. Null: every variable has its value.
+    std::function<bool(int variable)> VariableHeld;
     bool MathsUseDegrees = true;    // trigonometric mode of the formulas; false: radians
     QStringList FormulaIdentifiers; // 71 names (61 without M1..M10)
     QString DataFileName;           // full name of the file being scanned or logged

@@ -3,6 +3,7 @@
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
 #include "link/LiveValues.h"
+#include "report/ReportFeeds.h"
 
 double StreamLogRate(const TDAXOType &type)
 {
@@ -73,6 +74,14 @@ TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions
     env.MathsValue = [&model](int m, double value) {
         if (m >= 0 && m < MathsChannelCount)
             model.MathsData.CurrentValue[static_cast<size_t>(m)] = value;
+    };
+    // Asked when a run starts, for the samples it is about to take: a live stream carries no
+    // relative height, and a file holds the channels it was logged or worked out with.
+    env.VariableHeld = [&model](int variable) {
+        const int channel = ReportVariableChannel(variable);
+        if (model.RealTimeMode)
+            return channel != ChRelativeHeight;
+        return channel < 0 || model.GetChannelSampleCount(channel, 0) > 0;
     };
     env.MathsUseDegrees = formulas.UseDegrees;
     env.FormulaIdentifiers = formulas.FormulaIdentifiers;

@@ -100,6 +100,45 @@ void TModelSampleSource::Sample(int i, TReportSample &out) const
     }
 }
 
+int ReportVariableChannel(int variable)
+{
+    // As Sample() fills the sample and WriteSample the ring rows the formulas read.
+    switch (variable) {
+    case 0:
+        return ChSatellites;
+    case 1:
+    case 26:
+        return ChTime;
+    case 2:
+        return ChSpeed;
+    case 3:
+        return ChHeading;
+    case 4:
+        return ChHeight;
+    case 5:
+        return ChVerticalVelocity;
+    case 6:
+        return ChEventTime;
+    case 7:
+        return ChRelativeHeight;
+    case 15:
+        return ChRadiusOfTurn;
+    case 24:
+        return ChSlipAngle;
+    case 25:
+        return ChYawRate;
+    case 27:
+        return ChDistance;
+    case 28:
+        return ChSpeedQuality;
+    default:
+        break;
+    }
+    if (variable >= 29 && variable < 29 + 32)
+        return FirstCANChannelId + (variable - 29);
+    return -1;
+}
+
 // ---- The feed ----
 
 TReportFeed::TReportFeed(TReportEngine &engine, QObject *parent) : QObject(parent), FEngine(engine)

@@ -86,6 +86,10 @@ private:
     std::array<TSeriesView, 32> FChannels;
 };
 
+// The channel of the data model a file feed fills formula variable `variable` from (its index
+// in the formula identifier list), or -1 for one the engine or the feed works out itself.
+int ReportVariableChannel(int variable);
+
 // A time of day in seconds as the number hhmmss.ss.
 double SecondsToHhmmss(double seconds);
 

@@ -1163,3 +1163,89 @@ TEST(FileFeed, AScanAfterAUnitChangeMatchesAScanOfTheFileReadAgain)
         EXPECT_EQ(scan(changed).join('\n').toStdString(), rows.join('\n').toStdString());
     }
 }
+
+// A file logged with position, speed, heading and heights only. A formula reading what the file
+// does not hold (yaw rate, slip angle, speed quality, an extra channel) would read 0 at every
+// sample: "C+V" wrote the speed as the maths column, "C/V" zeros, with nothing said. Such a
+// formula is told once and counts as 0, as one that cannot be read; one reading what the file
+// holds, the relative height worked out at the load among them, is worked out.
+TEST(FileFeed, AFormulaReadingAQuantityTheFileDoesNotHoldIsToldNotWorkedOut)
+{
+    QByteArray text = "File created on 12/12/2026 at 10:20:30\r\n\r\n[header]\r\n"
+                      "satellites\r\ntime\r\nlatitude\r\nlongitude\r\nvelocity kmh\r\n"
+                      "heading\r\nheight\r\nvertical velocity kmh\r\n\r\n"
+                      "[comments]\r\nLog Rate (Hz) : 10\r\n\r\n[data]\r\n";
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("008 %1 +03000.%2 +00060.54321 %3 090.00 +00120.00 +000.000\r\n")
+                    .arg(100000.0 + double(i) / 10.0, 9, 'f', 2)
+                    .arg(12345 + i, 5, 10, QLatin1Char('0'))
+                    .arg(double(i), 7, 'f', 3, QLatin1Char('0'))
+                    .toLatin1();
+    const QString path = daxoTestHome() + QStringLiteral("/no-yaw.kvo");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    TLoadedRun run(path, {SpeedKmh, DistanceMetres}, {SpeedKmh, DistanceMetres});
+
+    const struct {
+        const char *Formula;
+        const char *Missing; // the variable told, or null when the formula is worked out
+        const char *Cell;    // the maths column at the first test's end (speed 10.00 km/h)
+    } cases[] = {
+        {"c+v", "V", "0.00"},      {"c/v", "V", "0.00"},      {"c+s", "S", "0.00"},
+        {"c+y", "Y", "0.00"},      {"c*ya", "YA", "0.00"},    {"ROC V", "V", "0.00"},
+        {"c*2", nullptr, "20.00"}, {"c+i", nullptr, "10.00"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Formula);
+        TReportRig rig;
+        TimedTests(rig.Conditions, 1);
+        rig.SetColumns({ColLabel, ColSpeed, 17});
+        rig.Engine.Env = ReportEnvironmentFor(run.Model, run.Maths);
+        rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+        const QString formula = QString::fromLatin1(k.Formula);
+        rig.Engine.Env.Maths[0] = {formula, formula.startsWith(QLatin1String("ROC")), false, 0};
+        TModelSampleSource source(run.Model);
+        rig.Feed.Reset();
+        rig.Feed.Start();
+        rig.Feed.ScanFile(source);
+        const QString told =
+            k.Missing ? ReportText("IDS_FORMULA_NOT_HELD").arg(1).arg(k.Missing) : QString();
+        EXPECT_EQ(rig.Messages.join('\n').toStdString(), told.toStdString());
+        const auto ends = RowsWith(rig, ReportText("IDS_TIME_END"));
+        ASSERT_FALSE(ends.empty()) << rig.Rows().join('\n').toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], 1).toStdString(), "10.00");
+        EXPECT_EQ(rig.Cell(ends[0], 2).toStdString(), k.Cell);
+    }
+}
+
+// The live stream carries no relative height: a live run tells a formula reading it, and a
+// name that is no variable at all, as a scan does.
+TEST(ReportEnvironment, ALiveRunTellsAFormulaReadingWhatTheStreamDoesNotCarry)
+{
+    TGlobalVariablesSetup setup;
+    setup.CPUMeasureMilliseconds = 0;
+    TGlobalVariables model(setup);
+    TMathsFunctions maths(model);
+    model.RealTimeMode = 1;
+    const struct {
+        const char *Formula;
+        QString Told;
+    } cases[] = {
+        {"c+i", ReportText("IDS_FORMULA_NOT_HELD").arg(1).arg(QStringLiteral("I"))},
+        {"c+zz", ReportText("IDS_FORMULA_ERROR").arg(1)},
+        {"c+v+ya", QString()},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Formula);
+        TReportRig rig;
+        rig.SetColumns({ColLabel, 17});
+        rig.Engine.Env = ReportEnvironmentFor(model, maths);
+        rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+        rig.Engine.Env.Maths[0].Formula = QString::fromLatin1(k.Formula);
+        rig.Feed.Reset();
+        rig.Feed.Start();
+        EXPECT_EQ(rig.Messages.join('\n').toStdString(), k.Told.toStdString());
+    }
+}

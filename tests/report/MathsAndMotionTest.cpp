@@ -171,6 +171,8 @@ TEST(MathsChannels, EachEvaluatedValueReachesTheLiveWindowsMathsChannel)
     TReportRig rig;
     rig.Engine.Env = ReportEnvironmentFor(model, maths);
     rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
+    // The rig brings the speeds; the model's slot 0, which a window's scan reads, is empty.
+    rig.Engine.Env.VariableHeld = nullptr;
     rig.SetColumns({ColLabel, 17, 18});
     rig.ScanSpeeds({20, 40, 60}, 10);
     ASSERT_NE(rig.Engine.Maths[0].Latest, 0.0);

@@ -711,6 +711,13 @@ bool TCalcExpress::Parse(const QString &lowered)
     FNamesUndeclared = std::any_of(program.begin(), program.end(), [](const TInstruction &in) {
         return in.Op == KindVariable && in.Index < 0;
     });
+    FVariablesRead.clear();
+    for (const TInstruction &in : program)
+        if (in.Op == KindVariable && in.Index >= 0)
+            FVariablesRead.push_back(in.Index);
+    std::sort(FVariablesRead.begin(), FVariablesRead.end());
+    FVariablesRead.erase(std::unique(FVariablesRead.begin(), FVariablesRead.end()),
+                         FVariablesRead.end());
     FProgram = Compile(program);
     FStack.assign(static_cast<std::size_t>(maxStack) + 1, 0.0L);
     return true;

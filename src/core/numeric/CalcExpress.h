@@ -45,6 +45,8 @@ public:
     // True when the formula as parsed names something that is not one of Variables (it reads
     // as 0). Callers whose names are all known beforehand refuse such a formula with it.
     bool NamesUndeclared() const { return FNamesUndeclared; }
+    // Positions in Variables of the names the formula as parsed reads, each once, in order.
+    const std::vector<int> &VariablesRead() const { return FVariablesRead; }
 
     // Where "Error in formula." goes; an empty handler restores the Notifier.
     void SetErrorHandler(TErrorHandler handler) { FErrorHandler = std::move(handler); }
@@ -78,4 +80,5 @@ private:
     std::vector<long double> FStack;
     bool FLastCalcFailed = false;
     bool FNamesUndeclared = false;
+    std::vector<int> FVariablesRead;
 };
