@@ -418,12 +418,22 @@ bool TResultGrid::DeleteRow(int row)
 {
     if (row < FirstDataRow() || row >= Table.RowCount())
         return false;
+    // A row whose figures an average or deviation below counted leaves those (and a store
+    // capturing the average) standing for rows no longer there, until the next use box moved.
+    bool counted = false;
+    for (int c = 0; c < ResultColumnCount && !counted; ++c) {
+        const QString text = Table.Text(c, row);
+        counted =
+            !text.isEmpty() && !IsSummaryText(text) && Table.Colour(c, row) != CellButtonFaceColour;
+    }
     for (int r = row; r + 1 < Table.RowCount(); ++r) {
         Table.MoveRow(r + 1, r);
         Table.Rows[static_cast<size_t>(r)] = Table.Rows[static_cast<size_t>(r + 1)];
     }
     Table.Rows.back() = TRowData{};
     Engine.ResultRowDeleted(row);
+    if (counted)
+        RefreshSummaryRows(false);
     return true;
 }
 

@@ -452,6 +452,41 @@ TEST(GridRows, DeletingARowMovesTheLaterRowsUpWithTheirRunsAndKeepsWriting)
         EXPECT_EQ(after[i], before[i]) << i;
 }
 
+// A deleted run's figures leave its column's summary rows, and the memory store capturing the
+// column average, at once: they stood at 3.51 over the three runs and stayed so beside the two
+// runs left, in the grid and in a saved file, until some use box was clicked.
+TEST(GridRows, DeletingARunsRowTakesItOutOfTheSummaryRowsAndTheCapturedAverage)
+{
+    const struct {
+        const char *Name;
+        TGridLayout Layout;
+        const char *Shown; // column 2 from the header down, empty cells left out
+    } cases[] = {
+        {"speed columns", TGridLayout::SpeedColumn, "0-100 4.90 2.40 Avg=3.65 StDv=1.768"},
+        // The deleted run's own summary rows now stand for the first run alone.
+        {"lines", TGridLayout::Lines,
+         "0-100 4.90 Avg=4.90 StDv= Avg=4.90 StDv= 2.40 Avg=3.65 StDv=1.768"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TThreeRuns g(k.Layout);
+        TMemoryStore &store = g.Rig.Stores.Store(1);
+        store.CapturedColumn = 2;
+        store.CaptureFlags = TMemoryStore::ColumnAverage;
+        g.Grid.RefreshSummaryRows(false);
+        ASSERT_DOUBLE_EQ(store.Value, (4.90 + 3.23 + 2.40) / 3);
+
+        ASSERT_TRUE(g.Grid.DeleteRow(g.RunRows[1]));
+        const TResultSheet sheet = ResultSheetOf(g.Grid, TSheetRows::Written, {});
+        QStringList shown;
+        for (int r = 0; r < sheet.Rows; ++r)
+            shown << sheet.At(r, 2).Text;
+        shown.removeAll(QString());
+        EXPECT_EQ(shown.join(' ').toStdString(), k.Shown);
+        EXPECT_DOUBLE_EQ(store.Value, (4.90 + 2.40) / 2);
+    }
+}
+
 // A row deleted while a live run is paused inside a test, then that test withdrawn with its rows
 // hidden: the withdrawal takes exactly the test's rows wherever the delete moved them, and the
 // next test reuses its run number. The rows end as those of the same run left alone, less the
