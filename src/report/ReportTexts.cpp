@@ -129,8 +129,6 @@ const TTranslationEntry kReportTexts[] = {
     {"IDS_CT_LATITUDE", "Latitude", "Latitude", "Breite", "Latitudine"},
     {"IDS_CT_LONGITUDE", "Longitude", "Longitude", "Länge", "Longitudine"},
     {"IDS_USE", "use", "utiliser", "verwenden", "usa"},
-    {"IDS_M", "m", "m", "m", "m"},
-    {"IDS_F", "f", "f", "f", "f"},
     {"IDS_G", "g", "g", "g", "g"},
     {"IDS_MS2", "m/s²", "m/s²", "m/s²", "m/s²"},
     {"IDS_FS2", "ft/s²", "ft/s²", "ft/s²", "ft/s²"},

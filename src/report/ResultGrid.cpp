@@ -301,8 +301,12 @@ TResultGrid::TUnitChange TResultGrid::UnitChangeFor(const TUnitsOfMeasurement &u
 {
     TUnitChange change;
     change.Distance = units.DistanceUnitName(language).left(1).toLower();
-    change.OldDistance =
-        units.DistanceUnit == DistanceMetres ? ReportText("IDS_F") : ReportText("IDS_M");
+    // In every language, as for speeds: feet are "(p)" in French and Italian, and a header keeps
+    // the letter it was written with.
+    const int otherDistance = units.DistanceUnit == DistanceMetres ? DistanceFeet : DistanceMetres;
+    for (int written = 0; written < 4; ++written)
+        change.OldDistances << DistanceUnitText(otherDistance, written).left(1).toLower();
+    change.OldDistances.removeDuplicates();
     // Not only the unit just left: a loaded test or template carries the unit it was saved in.
     change.Speed = units.SpeedUnitName(language);
     // In every language: a header keeps the one it was written in.
@@ -335,8 +339,9 @@ void TResultGrid::RewriteUnitSuffixes(const TUnitChange &change,
         return QLatin1Char('(') + unit + QLatin1Char(')');
     };
     std::vector<std::pair<QString, QString>> swaps;
-    if (!change.OldDistance.isEmpty())
-        swaps.emplace_back(paren(change.OldDistance), paren(change.Distance));
+    for (const QString &old : change.OldDistances)
+        if (!old.isEmpty() && old != change.Distance)
+            swaps.emplace_back(paren(old), paren(change.Distance));
     for (const QString &old : change.OldSpeeds)
         if (!old.isEmpty() && old != change.Speed)
             swaps.emplace_back(paren(old), paren(change.Speed));

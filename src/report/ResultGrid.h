@@ -68,8 +68,8 @@ public:
     // and acceleration columns follow (old texts replaced where found), and those columns take
     // the width of their new header.
     struct TUnitChange {
-        QString Distance;      // the new distance letter, "m" or "f"
-        QString OldDistance;   // the letter the other unit had
+        QString Distance;         // the new distance letter, "m", "f" or "p"
+        QStringList OldDistances; // the letters the other unit has
         QString Speed;         // the new speed unit's name
         QStringList OldSpeeds; // the other two
         QString Accel;         // the chosen acceleration unit

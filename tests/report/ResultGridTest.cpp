@@ -946,7 +946,7 @@ TEST(GridUnits, UnitSuffixesOfTheUnitColumnsFollowAChangeOfUnits)
     t.Columns[1].ColAvg = true;
     TResultGrid::TUnitChange change;
     change.Distance = "f";
-    change.OldDistance = "m";
+    change.OldDistances = {"m"};
     change.Speed = "mph";
     change.OldSpeeds = {"km/h", "knots"};
     change.Accel = "m/s²";
@@ -1021,6 +1021,42 @@ TEST(GridUnits, AHeaderInAnotherLanguageFollowsAChangeOfUnits)
         TUnitsOfMeasurement units;
         units.SetSpeedUnit(SpeedMph);
         grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, k.AccelUnits, int(k.Shown) - 1),
+                                 [](const QString &text) { return 6 * int(text.size()); });
+        EXPECT_EQ(rig.Engine.Table.Text(0, 0).toStdString(), k.Expected)
+            << k.Header << " shown in language " << int(k.Shown);
+    }
+}
+
+// Feet are "(p)" in French and Italian: going back to metres must find that letter too, or
+// metres are written under "(p)", and a test saved in feet carries the letter to any language.
+TEST(GridUnits, ADistanceHeaderFollowsTheUnitWhicheverLetterItWasWrittenWith)
+{
+    struct TCase {
+        TLanguage Shown;
+        TDistanceUnit Unit;
+        const char *Header;
+        const char *Expected;
+    };
+    const TCase cases[] = {
+        {LanguageFrench, DistanceMetres, "Dist(p)", "Dist(m)"},
+        {LanguageItalian, DistanceMetres, "Altezza(p)", "Altezza(m)"},
+        {LanguageEnglish, DistanceMetres, "Dist corr(p)", "Dist corr(m)"}, // a French test file
+        {LanguageGerman, DistanceMetres, "Höhe(f)", "Höhe(m)"},
+        {LanguageFrench, DistanceFeet, "Dist(m)", "Dist(p)"},
+        {LanguageEnglish, DistanceFeet, "Dist(m)", "Dist(f)"},
+        {LanguageItalian, DistanceFeet, "Dist(p)", "Dist(p)"}, // already right
+    };
+    struct TEnglishAtTheEnd {
+        ~TEnglishAtTheEnd() { SetLanguage(LanguageEnglish); }
+    } restore;
+    for (const TCase &k : cases) {
+        SetLanguage(k.Shown);
+        TReportRig rig;
+        TResultGrid grid(rig.Engine);
+        rig.Engine.Table.SetText(0, 0, QString::fromUtf8(k.Header));
+        TUnitsOfMeasurement units;
+        units.SetDistanceUnit(k.Unit);
+        grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, 0, int(k.Shown) - 1),
                                  [](const QString &text) { return 6 * int(text.size()); });
         EXPECT_EQ(rig.Engine.Table.Text(0, 0).toStdString(), k.Expected)
             << k.Header << " shown in language " << int(k.Shown);
