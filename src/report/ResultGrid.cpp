@@ -347,11 +347,14 @@ void TResultGrid::RewriteUnitSuffixes(const TUnitChange &change,
             swaps.emplace_back(paren(old), paren(change.Speed));
     for (const QString &old : change.OldAccel)
         swaps.emplace_back(paren(old), paren(change.Accel));
+    // Vertical velocity is written in km/h whatever the units, and its German heading
+    // ("Vert.Geschw.") holds the word for speed.
+    constexpr int VerticalVelocityType = 8;
     for (int c = 0; c < ResultColumnCount; ++c) {
         QString header = Table.Text(c, 0);
         const bool matches = std::any_of(
             names.begin(), names.end(), [&](const QString &name) { return header.contains(name); });
-        if (!matches)
+        if (!matches || Table.Columns[static_cast<size_t>(c)].ColType == VerticalVelocityType)
             continue;
         for (const auto &[from, to] : swaps) {
             const qsizetype at = header.indexOf(from);

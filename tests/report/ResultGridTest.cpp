@@ -1063,6 +1063,40 @@ TEST(GridUnits, ADistanceHeaderFollowsTheUnitWhicheverLetterItWasWrittenWith)
     }
 }
 
+// Vertical velocity is written in km/h whatever the speed unit; its German heading holds the
+// German word for speed, which must not give it the speed unit.
+TEST(GridUnits, TheVerticalVelocityHeadingKeepsItsKmh)
+{
+    struct TCase {
+        TLanguage Shown;
+        int Type;
+        const char *Header;
+        const char *Expected;
+    };
+    const TCase cases[] = {
+        {LanguageGerman, 8, "Vert.Geschw.(km/h)", "Vert.Geschw.(km/h)"},
+        {LanguageEnglish, 8, "Vert.Geschw.(km/h)", "Vert.Geschw.(km/h)"}, // a German test file
+        {LanguageEnglish, 8, "Vert.vel(km/h)", "Vert.vel(km/h)"},
+        {LanguageGerman, 4, "Geschw.(km/h)", "Geschw.(Meilen/h)"},
+    };
+    struct TEnglishAtTheEnd {
+        ~TEnglishAtTheEnd() { SetLanguage(LanguageEnglish); }
+    } restore;
+    for (const TCase &k : cases) {
+        SetLanguage(k.Shown);
+        TReportRig rig;
+        TResultGrid grid(rig.Engine);
+        rig.Engine.Table.Columns[0].ColType = k.Type;
+        rig.Engine.Table.SetText(0, 0, QString::fromUtf8(k.Header));
+        TUnitsOfMeasurement units;
+        units.SetSpeedUnit(SpeedMph);
+        grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, 0, int(k.Shown) - 1),
+                                 [](const QString &text) { return 6 * int(text.size()); });
+        EXPECT_EQ(rig.Engine.Table.Text(0, 0).toStdString(), k.Expected)
+            << k.Header << " shown in language " << int(k.Shown);
+    }
+}
+
 namespace
 {
 // The logger's list after a change: a channel went in before Oil, and the slot between them is
