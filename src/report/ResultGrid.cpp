@@ -347,14 +347,19 @@ void TResultGrid::RewriteUnitSuffixes(const TUnitChange &change,
             swaps.emplace_back(paren(old), paren(change.Speed));
     for (const QString &old : change.OldAccel)
         swaps.emplace_back(paren(old), paren(change.Accel));
-    // Vertical velocity is written in km/h whatever the units, and its German heading
-    // ("Vert.Geschw.") holds the word for speed.
-    constexpr int VerticalVelocityType = 8;
+    // Columns whose values keep a unit of their own keep their heading, whatever words it holds:
+    // vertical velocity is written in km/h (its German heading "Vert.Geschw." holds the word for
+    // speed), maths channels, logger and file channels and memory stores in their own units, and
+    // a channel column finds its channel again by its heading as the channel list writes it.
+    const auto ownUnit = [](int type) {
+        return type == 8 || (type >= 17 && type <= 21) || (type >= 43 && type <= 199) ||
+               (type >= 1001 && type <= 1010);
+    };
     for (int c = 0; c < ResultColumnCount; ++c) {
         QString header = Table.Text(c, 0);
         const bool matches = std::any_of(
             names.begin(), names.end(), [&](const QString &name) { return header.contains(name); });
-        if (!matches || Table.Columns[static_cast<size_t>(c)].ColType == VerticalVelocityType)
+        if (!matches || ownUnit(Table.Columns[static_cast<size_t>(c)].ColType))
             continue;
         for (const auto &[from, to] : swaps) {
             const qsizetype at = header.indexOf(from);

@@ -1097,6 +1097,48 @@ TEST(GridUnits, TheVerticalVelocityHeadingKeepsItsKmh)
     }
 }
 
+// A channel, a maths channel or a memory store keeps the unit it was written in, whatever its
+// name holds; a channel column's heading is also how it finds its channel again.
+TEST(GridUnits, ColumnsWithAUnitOfTheirOwnKeepTheirHeading)
+{
+    struct TCase {
+        int Type;
+        const char *Header;
+    };
+    const TCase cases[] = {
+        {17, "Speed diff(km/h)"},       // maths channel 1
+        {21, "Dist left(m)"},           // maths channel 5
+        {60, "Wheel Speed FL (km/h)"},  // a logger's CAN channel
+        {45, "YC - Height sensor (m)"}, // a file's channel
+        {112, "Analog 1 Speed (km/h)"}, // an internal input
+        {1001, "MS:01 - Speed(km/h)"},  // a memory store
+    };
+    for (const TCase &k : cases) {
+        TReportRig rig;
+        TResultGrid grid(rig.Engine);
+        rig.Engine.Table.Columns[0].ColType = k.Type;
+        rig.Engine.Table.SetText(0, 0, QString::fromUtf8(k.Header));
+        TUnitsOfMeasurement units;
+        units.SetSpeedUnit(SpeedMph);
+        units.SetDistanceUnit(DistanceFeet);
+        grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, 0, 0),
+                                 [](const QString &text) { return 6 * int(text.size()); });
+        EXPECT_EQ(rig.Engine.Table.Text(0, 0).toStdString(), k.Header) << "type " << k.Type;
+    }
+    // Found again after the change: the list still names it in km/h.
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    rig.Engine.Table.Columns[0].ColType = LiveChannelColumnType(32);
+    rig.Engine.Table.SetText(0, 0, QStringLiteral("Wheel Speed FL (km/h)"));
+    TUnitsOfMeasurement units;
+    units.SetSpeedUnit(SpeedMph);
+    grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, 0, 0),
+                             [](const QString &text) { return 6 * int(text.size()); });
+    grid.RematchChannelColumns({{QStringLiteral("Oil"), QStringLiteral("degC"), 32},
+                                {QStringLiteral("Wheel Speed FL"), QStringLiteral("km/h"), 33}});
+    EXPECT_EQ(rig.Engine.Table.Columns[0].ColType, LiveChannelColumnType(33));
+}
+
 namespace
 {
 // The logger's list after a change: a channel went in before Oil, and the slot between them is
