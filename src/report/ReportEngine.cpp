@@ -466,6 +466,11 @@ void TReportEngine::ProcessSample(uint8_t index)
         // The start sample is the test's first: its speed counts in the test's top speed, which
         // the and-speed rule and the hidden end line go by too.
         Data.TestVMax = V(index);
+        // A falling end speed is reached only from above it, and only this test's speeds say
+        // whether it was there: one the last test ran above, ending on its time or distance or
+        // withdrawn, would end a test started below it on its first falling sample, at a speed
+        // it never had.
+        Data.EndSpeedSeenAbove = V(index) >= c.EndSpeed;
         // An MFDD belongs to the test that measured it: a stop that crosses no reference speed
         // has none, and neither its end line nor a formula may show the previous stop's.
         Data.MFDDValue = 0.0;

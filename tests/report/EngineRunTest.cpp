@@ -287,6 +287,70 @@ TEST(EndSpeed, SixtyEitherDirectionNeedsHalfASecond)
     }
 }
 
+// Trigger tests ended at 50 km/h while decreasing, or after a second, one run after another at
+// 10 Hz. A stop from 100 slow enough to end on its time ran above 50; the next, pressed at
+// 39 km/h, never did and ends on its time too, not at once on a "Speed End 50.00" it never
+// reached. A press at 70 (the speed held before it, or 39 km/h in between) falls through 50
+// half a second in.
+TEST(EndSpeed, ADecreasingOneIsReachedOnlyFromAboveInTheTestItself)
+{
+    const struct {
+        const char *Name;
+        std::vector<double> Presses; // km/h
+        std::vector<double> SlowingPerSample;
+        std::vector<const char *> Ends; // label id and time of each test's end row
+        std::vector<const char *> Times;
+    } cases[] = {
+        {"below after above",
+         {100, 39, 70},
+         {1, 1, 4},
+         {"IDS_TIME_END", "IDS_TIME_END", "IDS_SPEED_END"},
+         {"1.00", "1.00", "0.50"}},
+        {"above after below",
+         {39, 70},
+         {1, 4},
+         {"IDS_TIME_END", "IDS_SPEED_END"},
+         {"1.00", "0.50"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::vector<double> speeds;
+        std::vector<size_t> presses;
+        for (size_t t = 0; t < k.Presses.size(); ++t) {
+            speeds.insert(speeds.end(), 20, k.Presses[t]);
+            presses.push_back(speeds.size() - 1);
+            const auto slowing = Ramp(k.Presses[t], 0, k.SlowingPerSample[t], 0, 0);
+            speeds.insert(speeds.end(), slowing.begin(), slowing.begin() + 20);
+        }
+        auto samples = SpeedRun(speeds, 10);
+        for (size_t press : presses)
+            for (size_t i = press; i < press + 3; ++i)
+                samples[i].Trigger = true;
+        TReportRig rig;
+        TTestConditions &c = rig.Conditions;
+        c.StartTriggerOn = true;
+        c.EndSpeedOn = true;
+        c.EndSpeed = 50;
+        c.EndDecreasing = true;
+        c.EndTimeOn = true;
+        c.EndTime = 1;
+        rig.Scan(samples, 10);
+
+        const std::string rows = rig.Rows().join('\n').toStdString();
+        std::vector<int> ends;
+        for (int r = rig.FirstResultRow(); r < rig.Engine.Table.RowCount(); ++r)
+            if (rig.Cell(r, kLabel) == T("IDS_SPEED_END") ||
+                rig.Cell(r, kLabel) == T("IDS_TIME_END"))
+                ends.push_back(r);
+        ASSERT_EQ(ends.size(), k.Ends.size()) << rows;
+        for (size_t t = 0; t < ends.size(); ++t) {
+            SCOPED_TRACE(testing::Message() << "test " << t + 1 << '\n' << rows);
+            EXPECT_EQ(rig.Cell(ends[t], kLabel).toStdString(), T(k.Ends[t]).toStdString());
+            EXPECT_EQ(rig.Cell(ends[t], kTime).toStdString(), k.Times[t]);
+        }
+    }
+}
+
 // The withdrawn test's last sample writes no line of its own: a line due on it (the end speed
 // is a speed line too, and a time line may fall due) would follow the reset, or stand alone
 // under the previous test's run number once hidden resets took the test's rows away.
