@@ -825,6 +825,11 @@ void TReportEngine::WithdrawTest(uint8_t index, TResetKind kind)
     ClearSpeedColumnState();
     Data.TestDistance = 0.0;
     Data.PrevTestDistance = 0.0;
+    // The deceleration counted towards an end of acceleration is the withdrawn test's, as at an
+    // end: left, a stop short of a second's braking ended the next standing start a few
+    // tenths after it pulled away.
+    Data.SlowLongAcc = Data.SlowAccSum = 0.0;
+    Data.SlowDecelCount = 0;
     if (kind != TResetKind::StoppedAcceleration) {
         Data.MFDDRefSpeed1 = Data.MFDDRefSpeed2 = 0.0;
         Data.MFDDRefDistance1.reset();

@@ -385,6 +385,40 @@ TEST(EndOfAcceleration, ASecondOfSteadyBrakingAtTwentyHertz)
     EXPECT_LT(endAt, brakingAt + 1.5);
 }
 
+// Standing starts at 10 Hz: the car pulls away to 34 or 38 km/h and stops at 1 g in under a
+// second of smoothed braking, so that test is withdrawn; a tenth or three tenths later it pulls
+// away to 100 km/h at 1 km/h a sample and brakes at 2 km/h a sample 10.4 s after its start. That
+// test's acceleration ends a second or so into the braking, not where it pulls away.
+TEST(EndOfAcceleration, AWithdrawnStopLeavesNoBrakingToTheNextStart)
+{
+    for (const double top : {34.0, 38.0}) {
+        for (const int rest : {1, 3}) {
+            SCOPED_TRACE(testing::Message()
+                         << "from " << top << " km/h, " << rest << " samples at rest");
+            std::vector<double> speeds(10, 0.0);
+            const auto away = Ramp(0, top, 1, 0, 0);
+            const auto stop = Ramp(away.back(), 0, 9.8065 * 3.6 / 10, 0, rest);
+            const auto again = Ramp(0, 100, 1, 0, 5);
+            const auto braking = Ramp(100, 0, 2, 0, 10);
+            for (const auto *part : {&away, &stop, &again, &braking})
+                speeds.insert(speeds.end(), part->begin(), part->end());
+            TReportRig rig;
+            rig.Conditions.StartSpeedOn = true;
+            rig.Conditions.StartSpeed = 0;
+            rig.Conditions.EndOfAcceleration = true;
+            rig.ScanSpeeds(speeds, 10);
+
+            const std::string rows = rig.Rows().join('\n').toStdString();
+            ASSERT_EQ(RowsWith(rig, T("IDS_TEST_RESET")).size(), 1u) << rows;
+            const auto ends = RowsWith(rig, T("IDS_ACCEL_END"));
+            ASSERT_EQ(ends.size(), 1u) << rows;
+            const double endAt = rig.Cell(ends[0], 2).toDouble();
+            EXPECT_GE(endAt, 10.4 + 1.0) << rows;
+            EXPECT_LT(endAt, 10.4 + 1.5) << rows;
+        }
+    }
+}
+
 // A file scanned beside a logger of another rate (a batch of 20 Hz files while a 10 Hz main run
 // is loaded): a rate of change is per second, a second of steady braking and the three
 // seconds before a new trigger edge counts are seconds, all of the file's own samples.
