@@ -8,6 +8,7 @@
 #include "core/model/HardwareTypes.h"
 #include "core/model/LoggerType.h"
 #include "core/ui/FileRoutinesWindow.h"
+#include "link/CommandLayer.h"
 #include "setup/LoggerSetup.h"
 #include "setup/OutputBlocks.h"
 
@@ -223,18 +224,24 @@ bool TDAXOSetupBase::CloseQuery()
     if (!check.Error.isEmpty())
         Notifier().ShowError(check.Error);
     hide();
+    // With the progress comes its Abort: a logger that stops answering (switched off behind a
+    // port that stays open) would otherwise refuse every close, and the open exchange keeps the
+    // program itself from closing.
+    FSetup.Comms().ShowProgress();
     const bool settled = FSetup.Transfers().TransferLogChannels(false, true);
     // Aborted in the channel write (or in the download it offered): this close ends the
     // exchange.
     if (FSetup.Link().Aborted())
         return true;
     if (!settled) {
+        FSetup.Comms().HideProgress();
         qCInfo(lcSetupWindow) << "log channels not settled; the window stays open";
         return false;
     }
     // A RAM download offered by the channel write waits in the save panel: the user saves it
     // before the exchange ends.
     if (KVO_File_Routines) {
+        FSetup.Comms().HideProgress();
         QTimer::singleShot(0, KVO_File_Routines, [] {
             if (KVO_File_Routines && KVO_File_Routines->isVisible()) {
                 KVO_File_Routines->raise();

@@ -5,6 +5,7 @@
 
 #include "core/model/HardwareTypes.h"
 #include "link/FrameBuilders.h"
+#include "platform/Progress.h"
 #include "setup/CanBitTimingModel.h"
 #include "setup/ui/CANBaudRateCalc.h"
 #include "setup/ui/ChannelGrid.h"
@@ -27,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -315,6 +317,57 @@ TEST_F(SetupWindowTest, UntickingAChannelTheScanCouldNotReadSendsTheModuleNoBlan
               QStringList{QStringLiteral("The settings of this channel could not be read from its "
                                          "module, so the module was not told of the change. The "
                                          "logger still takes it.")});
+}
+
+// A logger that stops answering while its window is open (switched off behind a port that
+// stays open): the close's first write shows the progress, and the Abort on it ends the exchange.
+// Without it the close was refused every time, and the open exchange kept the program from
+// closing.
+TEST_F(SetupWindowTest, ASilentLoggersCloseCanBeAborted)
+{
+    class TShownProgress : public TProgress
+    {
+    public:
+        bool Shown = false;
+
+    protected:
+        void DoBegin(QStringView, qint64) override { Shown = true; }
+        void DoEnd() override { Shown = false; }
+    };
+    TShownProgress progress;
+    Comms.SetProgress(&progress);
+    const auto detach = qScopeGuard([this] {
+        Comms.SetProgress(nullptr);
+        Comms.ClearAbort();
+        Comms.SetReplyTimeout(600);
+        Sim.Faults().Silent = false;
+    });
+    TDAXOIISetup_Form *window = Open();
+    ASSERT_NE(window, nullptr);
+    const QPointer<TDAXOIISetup_Form> open = window;
+    Find<QComboBox>(window, "LogRate_ComboBox")->setCurrentIndex(1); // 10 Hz
+    Comms.SetReplyTimeout(40);
+    Sim.Faults().Silent = true;
+    // The user clicks Abort once the first unanswered write is on its way.
+    int writesSeen = 0;
+    const auto abort =
+        QObject::connect(&Sim, &TLoggerSim::FrameReceived, &Sim, [&](const QByteArray &f) {
+            if (uint8_t(f[0]) == 0x03 && ++writesSeen == 1 && progress.Shown)
+                progress.Cancel();
+        });
+    Sim.ClearWriteTrace();
+    Notes.Notices.clear();
+    CloseWith(window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QObject::disconnect(abort);
+
+    EXPECT_GE(writesSeen, 1);
+    EXPECT_TRUE(Setup->Closed());
+    EXPECT_FALSE(Live.CommandSession);
+    EXPECT_FALSE(progress.Shown);
+    EXPECT_TRUE(open.isNull() || !open->isVisible());
+    EXPECT_TRUE(Sim.WriteTrace().isEmpty()) << Trace().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(Sim.Memory(131, 1), QByteArray(1, char(9))) << "the logger keeps its 2 Hz";
 }
 
 TEST_F(SetupWindowTest, AFieldThatDoesNotReadIsMarkedAndNothingIsSent)
