@@ -1,5 +1,7 @@
 #include "core/files/FileFormats.h"
 
+#include "platform/Translations.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -26,6 +28,27 @@ constexpr std::array<TFileFormat, 7> Formats{{
     {".txt", TFileKind::Kvo, "Text files", "Text files", "Text files", TFormatCodec::None,
      TFormatCodec::None, THandOverKind::Text},
 }};
+
+// The type names the file dialogs show, in the interface language; the table above holds the
+// English ones, which are the identifiers here.
+const TTranslationEntry FormatNames[] = {
+    {"DAXO Data Files", "DAXO Data Files", "Fichiers de données DAXO", "DAXO-Datendateien",
+     "File dati DAXO"},
+    {"DAXO Mini Binary Files", "DAXO Mini Binary Files", "Fichiers binaires DAXO Mini",
+     "DAXO-Mini-Binärdateien", "File binari DAXO Mini"},
+    {"Tarvik Binary Files", "Tarvik Binary Files", "Fichiers binaires Tarvik",
+     "Tarvik-Binärdateien", "File binari Tarvik"},
+    {"Data Files", "Data Files", "Fichiers de données", "Datendateien", "File dati"},
+    {"Binary Files", "Binary Files", "Fichiers binaires", "Binärdateien", "File binari"},
+    {"Circuit files", "Circuit files", "Fichiers de circuit", "Streckendateien",
+     "File del circuito"},
+    {"Comma delimited", "Comma delimited", "Séparateur virgule", "Kommagetrennt",
+     "Delimitato da virgole"},
+    {"Split files", "Split files", "Fichiers d'intermédiaires", "Zwischenzeitdateien",
+     "File intermedi"},
+    {"Text files", "Text files", "Fichiers texte", "Textdateien", "File di testo"},
+};
+const TTranslationRegistrar FormatNameRegistrar("TFileFormats", FormatNames);
 
 const TFileFormat *ByExtension(QStringView extension)
 {
@@ -57,7 +80,7 @@ QString FormatDescription(const TFileFormat &format, int edition)
     const char *text = edition == 1 || edition == 2 ? format.DriftDescription
                        : edition == 3               ? format.NeskDescription
                                                     : format.Description;
-    return QString::fromLatin1(text);
+    return Tr("TFileFormats", text);
 }
 
 QString FileFilter(const std::vector<const char *> &extensions, int edition, bool qtStyle)

@@ -30,7 +30,8 @@ enum class TFormatCodec {
 struct TFileFormat {
     const char *Extension; // with its dot, lower case
     kvo::TFileKind Kind;   // the logged-data kind the readers and writers are told
-    // Dialog wording: the full and Pro editions, the drift-logger editions (1, 2), NESK (3).
+    // Dialog wording in English: the full and Pro editions, the drift-logger editions (1, 2),
+    // NESK (3).
     const char *Description;
     const char *DriftDescription;
     const char *NeskDescription;
@@ -44,11 +45,11 @@ std::span<const TFileFormat> FileFormats();
 // The row of a file name's extension (any letter case), or nullptr.
 const TFileFormat *FileFormatOf(const QString &fileName);
 
-// The dialog wording of a format in an edition.
+// The dialog wording of a format in an edition, in the interface language.
 QString FormatDescription(const TFileFormat &format, int edition);
 
 // "Description (*.ext)|*.ext|..." for the given extensions, in that order, in the edition's
-// wording; `qtStyle` gives Qt's "Description (*.ext);;..." instead.
+// wording and the interface language; `qtStyle` gives Qt's "Description (*.ext);;..." instead.
 QString FileFilter(const std::vector<const char *> &extensions, int edition, bool qtStyle = false);
 
 // The logged-data formats in the order an edition's open dialog lists them: the drift-logger

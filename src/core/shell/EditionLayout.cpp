@@ -6,9 +6,8 @@ TEditionLayout EditionLayoutFor(int edition)
 {
     TEditionLayout layout;
     layout.Edition = edition;
-    std::vector<const char *> notepadFormats = LoggedDataExtensions(edition);
-    notepadFormats.push_back(".cir");
-    layout.NotepadFilter = FileFilter(notepadFormats, edition, true);
+    layout.NotepadFormats = LoggedDataExtensions(edition);
+    layout.NotepadFormats.push_back(".cir");
     switch (edition) {
     case 1:
     case 2:

@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <vector>
 
 struct TEditionLayout {
     int Edition = 0;
@@ -39,7 +40,9 @@ struct TEditionLayout {
     const char *LoadHint = "IDS_KVOLOAD_HINT";
     // The set-up command's caption, an identifier of the main window's text table.
     const char *SetupCaption = "IDS_DAXOSETUP";
-    QString NotepadFilter; // file filter of "Open In Notepad"
+    // The file types "Open In Notepad" offers, in order (the filter is made when the dialog
+    // opens, in the interface language, which is not yet read when the layout is made).
+    std::vector<const char *> NotepadFormats;
 
     // Sector marker colours (start, end) of sectors 1..6 as 0xRRGGBB; only editions 1 and 2
     // set them.

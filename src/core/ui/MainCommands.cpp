@@ -1,5 +1,6 @@
 // The main window's commands (menu and toolbar handlers) and the small service routines other
 // windows call. Loading and saving run through the file routines window.
+#include "core/files/FileFormats.h"
 #include "core/model/GlobalVariables.h"
 #include "core/numeric/MathsFunctions.h"
 #include "core/settings/RegistryRoutines.h"
@@ -112,7 +113,8 @@ void TMain::ppNotepad_ItemClick()
     if (current.isEmpty())
         current = TFileRoutinesWindow::LastFolder();
     const QString picked = QFileDialog::getOpenFileName(
-        this, *MainItemCaption(QStringLiteral("ppNotepad_Item2")), current, FLayout.NotepadFilter);
+        this, *MainItemCaption(QStringLiteral("ppNotepad_Item2")), current,
+        FileFilter(FLayout.NotepadFormats, FLayout.Edition, true));
     if (!picked.isEmpty())
         OpenTextFile(picked);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/FileFormats.h"
+#include "platform/Translations.h"
 
 TEST(FileFormats, FiltersOfEveryEditionListTheirFormatsInTheirWording)
 {
@@ -33,6 +34,42 @@ TEST(FileFormats, FiltersOfEveryEditionListTheirFormatsInTheirWording)
               "Data Files (*.kvo)|*.kvo|Circuit files (*.cir)|*.cir|Comma delimited (*.csv)|*.csv");
     // An extension the table does not know adds nothing to a filter.
     EXPECT_EQ(FileFilter({".exe", ".csv"}, 0), "Comma delimited (*.csv)|*.csv");
+}
+
+TEST(FileFormats, FiltersNameTheirTypesInTheInterfaceLanguage)
+{
+    // The patterns stay as they are: the type a save dialog's user picks is known by them.
+    const struct {
+        int language;
+        int edition;
+        std::vector<const char *> formats;
+        const char *filter;
+    } cases[] = {
+        {LanguageFrench,
+         0,
+         {".kvo", ".tkn"},
+         "Fichiers de données DAXO (*.kvo)|*.kvo|Fichiers binaires DAXO Mini (*.tkn)|*.tkn"},
+        {LanguageGerman,
+         1,
+         {".tkn", ".kvo", ".cir", ".csv"},
+         "Tarvik-Binärdateien (*.tkn)|*.tkn|DAXO-Datendateien (*.kvo)|*.kvo|"
+         "Streckendateien (*.cir)|*.cir|Kommagetrennt (*.csv)|*.csv"},
+        {LanguageItalian,
+         3,
+         {".kvo", ".tkn", ".txt"},
+         "File dati (*.kvo)|*.kvo|File binari (*.tkn)|*.tkn|File di testo (*.txt)|*.txt"},
+        {LanguageEnglish,
+         0,
+         {".kvo", ".cir", ".csv"},
+         "DAXO Data Files (*.kvo)|*.kvo|Circuit files (*.cir)|*.cir|"
+         "Comma delimited (*.csv)|*.csv"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        SetLanguage(c.language);
+        EXPECT_EQ(FileFilter(c.formats, c.edition).toStdString(), c.filter);
+    }
+    SetLanguage(LanguageEnglish);
 }
 
 TEST(FileFormats, ExtensionsChooseReaderWriterAndKindInAnyCase)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/files/FileFormats.h"
 #include "core/shell/EditionLayout.h"
 
 TEST(EditionLayout, FullEditionHidesNothing)
@@ -13,7 +14,7 @@ TEST(EditionLayout, FullEditionHidesNothing)
     EXPECT_TRUE(full.HiddenItems.isEmpty());
     EXPECT_TRUE(full.Captions.isEmpty());
     EXPECT_FALSE(full.HasSectorColours);
-    EXPECT_TRUE(full.NotepadFilter.startsWith("DAXO Data Files (*.kvo)"));
+    EXPECT_TRUE(FileFilter(full.NotepadFormats, 0, true).startsWith("DAXO Data Files (*.kvo)"));
 }
 
 TEST(EditionLayout, DriftAndPerformanceEditionsAreTrimmedAlike)
@@ -40,7 +41,8 @@ TEST(EditionLayout, DriftAndPerformanceEditionsAreTrimmedAlike)
         EXPECT_EQ(e.TextCaptions[1].first, QStringLiteral("Format_Item"));
         EXPECT_STREQ(e.TextCaptions[1].second, "IDS_FORMATMMC");
         EXPECT_STREQ(e.LoadHint, "IDS_TKLOAD_HINT");
-        EXPECT_TRUE(e.NotepadFilter.startsWith("Tarvik Binary Files (*.tkn)"));
+        EXPECT_TRUE(
+            FileFilter(e.NotepadFormats, edition, true).startsWith("Tarvik Binary Files (*.tkn)"));
         ASSERT_TRUE(e.HasSectorColours);
         EXPECT_EQ(e.SectorColours[0].first, 0x800000u);  // maroon
         EXPECT_EQ(e.SectorColours[5].second, 0x00FFFFu); // aqua
