@@ -368,19 +368,51 @@ void TPcLogWriter::Append()
         FAppendSeparator.reset();
     }
     auto file = std::make_unique<QFile>(c.LogFilePath);
-    struct stat st;
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
-        ::fstat(file->handle(), &st) != 0) {
-        Fail(TPcLogError::CannotAppend, QFileInfo(c.LogFilePath).fileName(), 0,
-             file->errorString());
+    const auto cannotAppend = [&](const QString &reason) {
+        Fail(TPcLogError::CannotAppend, QFileInfo(c.LogFilePath).fileName(), 0, reason);
         c.LogFileOpen = 0;
         c.LogIndex += 1;
         if (Hooks.FileChanged)
             Hooks.FileChanged(QString());
+    };
+    struct stat st;
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
+        ::fstat(file->handle(), &st) != 0) {
+        cannotAppend(file->errorString());
         return;
     }
     FFile = std::move(file);
     FGoodSize = st.st_size;
+    if (FGoodSize == 0) {
+        // The file was removed or emptied since it was logged: lines alone would make a file
+        // that no reader takes. It starts again with the header of the columns it gets now,
+        // in the units of the file it replaces when that one was made here.
+        const bool known = c.LogFileFormat.Path == c.LogFilePath;
+        if (!known) {
+            if (const TGlobalVariables *model = c.Model())
+                TakeModelFacts(FSettings, *model);
+        }
+        const std::string header = HeaderText(Clock());
+        QString reason;
+        size_t written = 0;
+        if (!WriteAll(header.data(), header.size(), &written, &reason)) {
+            if (::ftruncate(FFile->handle(), 0) != 0)
+                qCWarning(lcPcLog) << "could not empty" << c.LogFilePath << std::strerror(errno);
+            CloseFile();
+            cannotAppend(reason);
+            return;
+        }
+        FGoodSize = qint64(header.size());
+        if (!known)
+            c.LogFileFormat = {c.LogFilePath,
+                               FSettings.SpeedUnit,
+                               FSettings.LoggerFamily,
+                               FSettings.UnitType,
+                               FSettings.DecimalSeparator,
+                               c.ChannelMask,
+                               c.CANMask,
+                               NamedColumns(c)};
+    }
     FFlushClock.start();
     // Appending makes the file the user's: it is no longer one to drop as short.
     FCreatedHere = false;

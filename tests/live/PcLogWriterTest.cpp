@@ -224,20 +224,41 @@ TEST_F(PcLogWriterTest, NumbersNeverReplaceAFileTheyDidNotCreate)
     EXPECT_EQ(QDir(Day()).entryList(QDir::Files).size(), 7); // 001 002 007 to 011
 }
 
-TEST_F(PcLogWriterTest, AppendingToADeletedFileStartsItWithoutHeader)
+// Start after a stop goes on in the same file, under its one header. A file removed or emptied
+// meanwhile is made again with its header: its lines alone would not load as a file at all.
+TEST_F(PcLogWriterTest, ResumingALogThatIsGoneOrEmptyStartsItAgainWithItsHeader)
 {
     settings.MoveThreshold = 0;
     writer->SetSettings(settings);
-    writer->Start();
-    Feed(1, 5);
-    const QString path = comms.LogFilePath;
-    writer->Stop();
-    ASSERT_TRUE(QFile::remove(path));
-    writer->Append();
-    EXPECT_TRUE(comms.LoggingOn);
-    Feed(2, 5);
-    writer->Stop();
-    EXPECT_EQ(ReadPcLog(path), "009 000002.00 \r\n");
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> meanwhile;
+        std::vector<int> times; // hundredths
+    } cases[] = {
+        {"kept", [](const QString &) { return true; }, {100, 200, 300, 400}},
+        {"removed", [](const QString &path) { return QFile::remove(path); }, {300, 400}},
+        {"emptied", [](const QString &path) { return QFile::resize(path, 0); }, {300, 400}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writer->Start();
+        Feed(1, 5);
+        Feed(2, 5);
+        const QString path = comms.LogFilePath;
+        writer->Stop();
+        ASSERT_TRUE(c.meanwhile(path));
+        writer->Append();
+        EXPECT_TRUE(comms.LoggingOn);
+        Feed(3, 5);
+        Feed(4, 5);
+        writer->Stop();
+        EXPECT_EQ(comms.LogFilePath, path);
+        EXPECT_EQ(ReadPcLog(path).count("[data]"), 1);
+        const kvo::TReadResult r = Load(path);
+        EXPECT_EQ(r.Status, kvo::TReadStatus::Ok);
+        EXPECT_EQ(r.Run.SampleCount, int(c.times.size()));
+        EXPECT_EQ(LoggedTimes(path), c.times);
+    }
 }
 
 TEST_F(PcLogWriterTest, VoiceTagMarksOneLineAndNamesItsClipAfterIt)
