@@ -170,8 +170,21 @@ void TDAXO_Comms::SetPort(TSerialPortInterface *port)
     if (FPort)
         disconnect(FPort, nullptr, this, nullptr);
     FPort = port;
-    if (FPort)
+    if (FPort) {
         connect(FPort, &TSerialPortInterface::DataReady, this, &TDAXO_Comms::OnDataReady);
+        connect(FPort, &TSerialPortInterface::StateChanged, this, [this](bool open) {
+            if (open || !FWatchPortLoss)
+                return;
+            FPortLost = true;
+            Abort = 1;
+        });
+    }
+}
+
+void TDAXO_Comms::WatchPortLoss(bool watch)
+{
+    FWatchPortLoss = watch;
+    FPortLost = false;
 }
 
 void TDAXO_Comms::OnDataReady()
@@ -332,7 +345,7 @@ bool TDAXO_Comms::IsNegativeReply(const QByteArray &bytes) const
 
 void TDAXO_Comms::ShowProgress()
 {
-    Abort = 0;
+    Abort = FPortLost ? 1 : 0;
     FProgressPosition = 0;
     FProgress->Begin(QString(), 100);
 }
@@ -424,7 +437,8 @@ void TDAXO_Comms::DrainInput()
 
 bool TDAXO_Comms::SendString(const QByteArray &data)
 {
-    if (!FPort || !FPort->IsOpen())
+    // Some commands (the GPS engine's) go out without asking whether the session was aborted.
+    if (!FPort || !FPort->IsOpen() || FPortLost)
         return false;
     FPort->Purge();
     if (FPort->Write(data) != data.size())

@@ -86,6 +86,12 @@ public:
     void ShowProgress();
     void HideProgress();
     void ClearAbort() { Abort = 0; }
+    // A set-up session watches its port: once the port closes under it, whatever logger comes
+    // back on that port (a USB port reopens by itself for any logger plugged in) may not be the
+    // one the session read, so the session stays aborted, whatever shows the progress next,
+    // until the watch ends.
+    void WatchPortLoss(bool watch);
+    bool PortLost() const { return FPortLost; }
     void SetReplyTimeout(int milliseconds) { ReplyTimeout = milliseconds; }
     // The Abort button.
     void AbortClicked();
@@ -250,6 +256,8 @@ private:
     uint16_t FPolynomial = 0x1021;
     double FDelayScale = 1.0;
     int FExchangeDepth = 0;
+    bool FWatchPortLoss = false;
+    bool FPortLost = false;
     int FWaitDepth = 0;
     int FRefusedExchanges = 0;
 };

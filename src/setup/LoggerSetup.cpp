@@ -217,6 +217,7 @@ TSetupTransfers TLoggerSetup::Transfers()
 
 void TLoggerSetup::EndCommandSession()
 {
+    FComms.WatchPortLoss(false);
     if (FLive)
         FLive->SetCommandSession(0);
 }
@@ -252,6 +253,7 @@ void TLoggerSetup::ReadSetup(uint8_t mode)
         FLive->PacketsSinceSilence = 0;
     }
     FComms.ClearAbort();
+    FComms.WatchPortLoss(true);
     if (FHost.BlockWindows)
         FHost.BlockWindows(true);
     const char savedSeparator = DecimalSeparator();
@@ -862,6 +864,12 @@ bool TLoggerSetup::WriteSetup()
     if (FHost.FreeVehicleCANWindow)
         FHost.FreeVehicleCANWindow();
     if (Aborted()) {
+        // The window is gone by now: without a word the user would take the logger for set.
+        if (FComms.PortLost()) {
+            Notifier().ShowError(Text("IDS_PORTLOSTNOTWRITTEN"));
+            FLog.WriteLine(
+                QStringLiteral("Settings not written: the port closed during the set-up"));
+        }
         ShowNoComms();
         SetDecimalSeparator(savedSeparator);
         Close();

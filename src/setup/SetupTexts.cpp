@@ -276,6 +276,15 @@ const TTranslationEntry kSetupTexts[] = {
      "Sie die Einrichtung erneut, um zu prüfen, was der Logger enthält",
      "Il logger non ha accettato le impostazioni: non sono state scritte. Aprire di nuovo la "
      "configurazione per verificare il contenuto del logger"},
+    {"IDS_PORTLOSTNOTWRITTEN",
+     "The connection to the logger was lost during the set-up: the settings were not written. "
+     "Open the set-up again once the logger is connected",
+     "La connexion avec l'enregistreur a été perdue pendant la configuration : les réglages "
+     "n'ont pas été écrits. Ouvrez de nouveau la configuration une fois l'enregistreur connecté",
+     "Die Verbindung zum Logger ging während der Einrichtung verloren: Die Einstellungen wurden "
+     "nicht geschrieben. Öffnen Sie die Einrichtung erneut, sobald der Logger verbunden ist",
+     "La connessione con il logger si è interrotta durante la configurazione: le impostazioni "
+     "non sono state scritte. Aprire di nuovo la configurazione quando il logger è collegato"},
     {"IDS_RESET_EEPROM", "Resetting EEPROM Variables", "Rechargement des variables EEPROM",
      "EEPROM-Variablen werden neu geladen", "Ricaricamento delle variabili EEPROM"},
     {"IDS_EEPROM_RELOAD_FAIL", "An error occurred whilst reloading EEPROM variables",

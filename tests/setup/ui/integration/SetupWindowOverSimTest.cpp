@@ -191,6 +191,81 @@ TEST_F(SetupWindowTest, ChangesReachTheLoggerOnCloseWithOnlyTheExpectedBlocks)
               "195/4 199/4 85/2 240/1");
 }
 
+// A logger unplugged under the open window may come back, or another may take its place on the
+// same port (a USB port reopens by itself): the window read neither, so its close writes nothing,
+// says so once and ends the exchange. The next set-up reads and writes the logger now there.
+TEST_F(SetupWindowTest, ALoggerLostUnderTheOpenWindowIsWrittenNothingAndTheCloseSaysSo)
+{
+    const struct {
+        const char *Name;
+        const char *Replugged; // the serial number of the logger plugged in again, or none
+        bool FieldUnread;      // a field left empty, which a close to a present logger refuses
+    } cases[] = {
+        {"unplugged", nullptr, false},
+        {"unplugged with a field that does not read", nullptr, true},
+        {"another logger on the port", "099999", false},
+        {"the same logger back", "012345", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim.SetMemory(131, QByteArray(1, char(9)));
+        Sim.SetMemory(89, Le32(0x123));
+        QPointer<TDAXOIISetup_Form> window = Open();
+        ASSERT_NE(window, nullptr);
+        Find<QComboBox>(window, "LogRate_ComboBox")->setCurrentIndex(1); // 10 Hz
+        if (c.FieldUnread)
+            TypeInto(Find<QLineEdit>(window, "CANTxIdent3_Edit"), QString());
+        Sim.Unplug();
+        ASSERT_TRUE(WaitUntil([this] { return !Port->IsOpen(); }));
+        if (c.Replugged) {
+            TSimPersonality logger = TSimPersonality::ForFamily(0);
+            logger.Serial = c.Replugged;
+            Sim.ApplyPersonality(logger);
+            Sim.SetMemory(131, QByteArray(1, char(5)));
+            Sim.SetMemory(89, Le32(0x555));
+            ASSERT_TRUE(Sim.Replug());
+            ASSERT_TRUE(Port->Open(LinkPath));
+            // The GPS page sends the optimisation at once: not to this engine.
+            Sim.GpsEngine().ClearReceived();
+            Find<QRadioButton>(window, "GPSHighDynamics_Radio")->click();
+            EXPECT_TRUE(Sim.GpsEngine().Received().isEmpty());
+        }
+        Sim.ClearWriteTrace();
+        Notes.Notices.clear();
+        CloseWith(window);
+
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_FALSE(Live.CommandSession);
+        EXPECT_FALSE(Blocked);
+        EXPECT_TRUE(Sim.WriteTrace().isEmpty()) << Trace().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(Notes.Texts(TRecordingNotifier::TKind::Error),
+                  QStringList{QStringLiteral(
+                      "The connection to the logger was lost during the set-up: the settings "
+                      "were not written. Open the set-up again once the logger is connected")});
+        EXPECT_EQ(Notes.Notices.size(), 1);
+        delete window.data();
+        if (!c.Replugged) {
+            ASSERT_TRUE(Sim.Replug());
+            ASSERT_TRUE(Port->Open(LinkPath));
+        }
+        EXPECT_EQ(Sim.Memory(89, 4), Le32(c.Replugged ? 0x555 : 0x123));
+
+        // A set-up of the logger now on the port writes to it as usual.
+        MakeSetup();
+        window = Open();
+        ASSERT_NE(window, nullptr);
+        Find<QComboBox>(window, "LogRate_ComboBox")->setCurrentIndex(1);
+        Notes.Notices.clear();
+        CloseWith(window);
+        EXPECT_TRUE(Setup->Closed());
+        EXPECT_TRUE(Notes.Notices.isEmpty()) << Notes.Notices.first().Text.toStdString();
+        EXPECT_EQ(Sim.Memory(131, 1), QByteArray(1, char(1)));
+        delete window.data();
+        MakeSetup();
+    }
+}
+
 // A log slot write the logger does not confirm may have left the slot's old record: the masks
 // name only the slots confirmed, so nothing is logged under a channel the user did not tick.
 // The window stays open with the ticks as they were, and the next close writes every slot
