@@ -252,12 +252,14 @@ TMeasureTable BuildMeasureTable(const TGraphModel &graph, int run, TRunMeasure &
                          (m.SampleAtStart == m.SampleAtEnd && !(m.XAtStart > m.XAtEnd));
     const int type = graph.GraphType;
 
-    // A speed the grid did not show comes from the samples (distance for type 2).
+    // A speed the grid did not show comes from the samples (distance for type 2), read where
+    // the band's end lies as the grid would have: the sample alone put the row up to a sample
+    // period from the time and distance beside it (125.000 for 127.500 at 5 Hz).
     const TTraceValues &speedSource = type == 2 ? r->DistanceValues : r->SpeedValues;
     if (std::isnan(m.SpeedAtStart))
-        m.SpeedAtStart = At(speedSource, m.SampleAtStart);
+        m.SpeedAtStart = AtEnd(speedSource, m.SampleAtStart, m.PercentAtStart);
     if (std::isnan(m.SpeedAtEnd))
-        m.SpeedAtEnd = At(speedSource, m.SampleAtEnd);
+        m.SpeedAtEnd = AtEnd(speedSource, m.SampleAtEnd, m.PercentAtEnd);
 
     double timeS = m.XAtStart, timeE = m.XAtEnd;
     double speedS = m.SpeedAtStart, speedE = m.SpeedAtEnd;

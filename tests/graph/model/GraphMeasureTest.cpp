@@ -120,18 +120,25 @@ TEST_F(GraphMeasureTest, ABandInsideOneSampleStepKeepsItsEarlierEndFirst)
 
 // Every row reads a band's end where it lies, between two samples as the grid does: a row taken
 // at the sample before put a distance 0.19 s from the time beside it (27.778 for 33.056 at 5 Hz
-// and 100 km/h), and two rows of the same table disagreed.
+// and 100 km/h), and two rows of the same table disagreed. With no speed row in the grid ("Show
+// Selected Channels Only" and speed unticked) the speed, or the distance against time, comes
+// from the samples, read there too: the sample's own read 125.000 for 127.500 at 1.1 s.
 TEST_F(GraphMeasureTest, EveryRowReadsABandsEndBetweenItsSamples)
 {
     const struct {
         const char *Name;
         int GraphType; // 0 speed against time, 1 against distance, 2 distance against time
-        double To;     // the band runs from 0
+        bool SpeedRow;
+        double To; // the band runs from 0
         const char *Row, *End;
     } cases[] = {
-        {"distance at 1.19 s", 0, 1.19, "Distance", "33.056"},
-        {"time at 33 m", 1, 33.0, "Time", "1.188"},
-        {"speed at 1.1 s, distance against time", 2, 1.1, "Speed", "127.500"},
+        {"distance at 1.19 s", 0, true, 1.19, "Distance", "33.056"},
+        {"time at 33 m", 1, true, 33.0, "Time", "1.188"},
+        {"speed at 1.1 s, distance against time", 2, true, 1.1, "Speed", "127.500"},
+        {"speed at 1.1 s, no speed row", 0, false, 1.1, "Speed", "127.500"},
+        {"speed at 33 m, no speed row", 1, false, 33.0, "Speed", "129.700"},
+        {"distance at 1.1 s, distance against time, no distance row", 2, false, 1.1, "Distance",
+         "30.556"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -140,12 +147,13 @@ TEST_F(GraphMeasureTest, EveryRowReadsABandsEndBetweenItsSamples)
         run.Rate = 5.0;
         run.Time = Times(50, 5.0);
         for (int k = 0; k < 50; ++k) {
-            // 100 km/h travelled for distance and time; a speed rising 5 km/h a sample beside it
-            // when distance is plotted, whose speed row comes from the samples.
-            run.Speed.push_back(c.GraphType == 2 ? 100.0 + 5.0 * k : 100.0);
+            // 100 km/h travelled for distance and time; beside it a speed rising 5 km/h a
+            // sample, to tell a speed between two samples from either sample's.
+            run.Speed.push_back(100.0 + 5.0 * k);
             run.Distance.push_back(k * 100.0 / 3.6 / 5.0);
         }
         Add(1, run);
+        Graph->SpeedGridRow = c.SpeedRow ? 3 : -1;
         StartMeasure(*Graph, 0.0, Measures);
         ASSERT_TRUE(EndMeasure(*Graph, c.To, Measures));
         const TMeasureTable t = BuildMeasureTable(*Graph, 1, Measures[1], "run");
