@@ -10,6 +10,37 @@ double StreamLogRate(const TDAXOType &type)
     return type.SteadyLogRate > 0.0 ? type.SteadyLogRate : type.LogRate;
 }
 
+namespace
+{
+// Whether the live stream carries a channel a formula may read. The decoder fills the yaw rate,
+// the drift angle, the speed quality and the CAN channels whatever the masks say (0 for one not
+// sent), and a formula reading that 0 would pass it for a measured value. Without a stream to
+// ask, only the relative height is known to be missing: the stream never carries one.
+bool StreamCarries(const TComms *comms, uint8_t family, int channel)
+{
+    if (channel == ChRelativeHeight)
+        return false;
+    if (!comms)
+        return true;
+    auto bit = [](uint32_t mask, int b) { return ((mask >> b) & 1u) != 0; };
+    switch (channel) {
+    case ChYawRate:
+        // The family-8 logger sends its yaw count in the field other loggers use otherwise.
+        return bit(comms->ChannelMask, 18) || (family == 8 && bit(comms->ChannelMask, 22));
+    case ChSlipAngle:
+        return family == 8 && bit(comms->ChannelMask, 21);
+    case ChSpeedQuality:
+        return bit(comms->ChannelMask, 24);
+    default:
+        break;
+    }
+    const int can = channel - FirstCANChannelId;
+    if (can >= 0 && can < 32)
+        return bit(comms->CANPacketsSeen ? comms->CANMask : comms->SerialChannelMask, can);
+    return true;
+}
+} // namespace
+
 TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions &maths,
                                         std::function<TComms *()> liveValues)
 {
@@ -57,6 +88,15 @@ TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions
         info.GateTestSpeed = segment.Speed;
         return maths.IsGateSet(gate, false);
     };
+    // Asked when a run starts, for the samples it is about to take: a live stream carries what
+    // its masks name, and a file holds the channels it was logged or worked out with.
+    env.VariableHeld = [&model, liveValues](int variable) {
+        const int channel = ReportVariableChannel(variable);
+        if (model.RealTimeMode)
+            return StreamCarries(liveValues ? liveValues() : nullptr, model.DAXOType.LoggerFamily,
+                                 channel);
+        return channel < 0 || model.GetChannelSampleCount(channel, 0) > 0;
+    };
     // Asked at every use: real-time mode may be switched and the comms window may go while
     // the environment is held.
     if (liveValues)
@@ -74,14 +114,6 @@ TReportEnvironment ReportEnvironmentFor(TGlobalVariables &model, TMathsFunctions
     env.MathsValue = [&model](int m, double value) {
         if (m >= 0 && m < MathsChannelCount)
             model.MathsData.CurrentValue[static_cast<size_t>(m)] = value;
-    };
-    // Asked when a run starts, for the samples it is about to take: a live stream carries no
-    // relative height, and a file holds the channels it was logged or worked out with.
-    env.VariableHeld = [&model](int variable) {
-        const int channel = ReportVariableChannel(variable);
-        if (model.RealTimeMode)
-            return channel != ChRelativeHeight;
-        return channel < 0 || model.GetChannelSampleCount(channel, 0) > 0;
     };
     env.MathsUseDegrees = formulas.UseDegrees;
     env.FormulaIdentifiers = formulas.FormulaIdentifiers;

@@ -1220,8 +1220,11 @@ TEST(FileFeed, AFormulaReadingAQuantityTheFileDoesNotHoldIsToldNotWorkedOut)
     }
 }
 
-// The live stream carries no relative height: a live run tells a formula reading it, and a
-// name that is no variable at all, as a scan does.
+// What a live run's formulas may read is what the stream carries: never a relative height, a yaw
+// rate or speed quality only when the logger sends one, a drift angle only from the family-8
+// logger, a CAN channel only when its bit is in the stream's mask. The decoder fills the others
+// with 0, so a DX II without a yaw sensor wrote "C+V" as the speed and "C/V" as zeros, with
+// nothing said. Without a stream behind the run only the relative height is known to be missing.
 TEST(ReportEnvironment, ALiveRunTellsAFormulaReadingWhatTheStreamDoesNotCarry)
 {
     TGlobalVariablesSetup setup;
@@ -1229,23 +1232,73 @@ TEST(ReportEnvironment, ALiveRunTellsAFormulaReadingWhatTheStreamDoesNotCarry)
     TGlobalVariables model(setup);
     TMathsFunctions maths(model);
     model.RealTimeMode = 1;
+    auto told = [](const char *variable) {
+        return ReportText("IDS_FORMULA_NOT_HELD").arg(1).arg(QLatin1String(variable));
+    };
+    constexpr uint32_t Plain = 0x000000FFu; // status to vertical velocity
+    constexpr uint32_t Yaw = 1u << 18, Drift = 1u << 21, Bit22 = 1u << 22, Quality = 1u << 24;
     const struct {
         const char *Formula;
+        bool Stream;
+        uint8_t Family;
+        uint32_t Mask, SerialMask;
+        bool CANPackets;
+        uint32_t CANMask;
         QString Told;
+        const char *Maths; // the maths column at the test's end, 10.00 km/h and 2 deg/s of yaw
     } cases[] = {
-        {"c+i", ReportText("IDS_FORMULA_NOT_HELD").arg(1).arg(QStringLiteral("I"))},
-        {"c+zz", ReportText("IDS_FORMULA_ERROR").arg(1)},
-        {"c+v+ya", QString()},
+        {"c+i", false, 0, 0, 0, false, 0, told("I"), nullptr},
+        {"c+zz", false, 0, 0, 0, false, 0, ReportText("IDS_FORMULA_ERROR").arg(1), nullptr},
+        {"c+v+ya", false, 0, 0, 0, false, 0, QString(), nullptr},
+        {"c+v", true, 0, Plain, 0, false, 0, told("V"), "0.00"},
+        {"c/v", true, 0, Plain, 0, false, 0, told("V"), "0.00"},
+        {"c+v", true, 0, Plain | Yaw, 0, false, 0, QString(), "12.00"},
+        {"c+v", true, 8, Plain | Bit22, 0, false, 0, QString(), "12.00"},
+        {"c+v", true, 1, Plain | Bit22, 0, false, 0, told("V"), "0.00"},
+        {"c+s", true, 0, Plain | Drift, 0, false, 0, told("S"), "0.00"},
+        {"c+s", true, 8, Plain | Drift, 0, false, 0, QString(), "10.00"},
+        {"c+y", true, 0, Plain, 0, false, 0, told("Y"), "0.00"},
+        {"c+y", true, 0, Plain | Quality, 0, false, 0, QString(), "10.00"},
+        {"c+ya", true, 0, Plain, 0, true, 1u, QString(), "10.00"},
+        {"c+ya", true, 0, Plain, 0, true, 2u, told("YA"), "0.00"},
+        {"c+ya", true, 0, Plain, 1u, false, 0, QString(), "10.00"},
+        {"c+ya", true, 0, Plain, 0, false, 0, told("YA"), "0.00"},
     };
     for (const auto &k : cases) {
-        SCOPED_TRACE(k.Formula);
+        SCOPED_TRACE(std::string(k.Formula) + " family " + std::to_string(k.Family) + " mask " +
+                     std::to_string(k.Mask) + " CAN " + std::to_string(k.CANMask));
+        TComms comms;
+        comms.ChannelMask = k.Mask;
+        comms.SerialChannelMask = k.SerialMask;
+        comms.CANPacketsSeen = k.CANPackets ? 1 : 0;
+        comms.CANMask = k.CANMask;
+        model.DAXOType.LoggerFamily = k.Family;
         TReportRig rig;
-        rig.SetColumns({ColLabel, 17});
-        rig.Engine.Env = ReportEnvironmentFor(model, maths);
+        TimedTests(rig.Conditions, 1);
+        rig.SetColumns({ColLabel, ColSpeed, 17});
+        if (k.Stream)
+            rig.Engine.Env = ReportEnvironmentFor(model, maths, [&comms] { return &comms; });
+        else
+            rig.Engine.Env = ReportEnvironmentFor(model, maths);
         rig.Engine.Env.FormulaIdentifiers = TReportRig::Identifiers();
         rig.Engine.Env.Maths[0].Formula = QString::fromLatin1(k.Formula);
         rig.Feed.Reset();
         rig.Feed.Start();
+        if (!k.Maths) {
+            EXPECT_EQ(rig.Messages.join('\n').toStdString(), k.Told.toStdString());
+            continue;
+        }
+        for (int i = 0; i < 40; ++i) {
+            comms.Satellites = 8;
+            comms.Time = 100000.0 + i / 10.0;
+            comms.Velocity = 10.0;
+            comms.YawSensor[1] = 2.0;
+            rig.Feed.LiveSample(TReportFeed::FromLiveValues(comms, rig.Engine.Env.Units), 10);
+        }
         EXPECT_EQ(rig.Messages.join('\n').toStdString(), k.Told.toStdString());
+        const auto ends = RowsWith(rig, ReportText("IDS_TIME_END"));
+        ASSERT_FALSE(ends.empty()) << rig.Rows().join('\n').toStdString();
+        EXPECT_EQ(rig.Cell(ends[0], 1).toStdString(), "10.00");
+        EXPECT_EQ(rig.Cell(ends[0], 2).toStdString(), k.Maths);
     }
 }
