@@ -146,9 +146,16 @@ TDriftSample DriftSampleAt(const TGlobalVariables &model, int slot, int index)
             c.GetValue(ChLatAcc, slot, index),   c.GetValue(ChTime, slot, index)};
 }
 
+bool MainRunHoldsDriftAngle(const TGlobalVariables &model)
+{
+    return model.GetChannelSampleCount(ChSlipAngle, 1) > 0;
+}
+
 TSectorEvents ScoreSample(TDriftScoring &scoring, TGlobalVariables &model, TMathsFunctions &maths,
                           int index)
 {
+    if (!MainRunHoldsDriftAngle(model))
+        return {};
     const TDriftSample sample = DriftSampleAt(model, 1, index);
     TModelSectorGates gates(model, maths);
     gates.SetMovement(scoring, sample);

@@ -150,7 +150,13 @@ private:
 // Sample `index` of a file slot as the scoring reads it.
 TDriftSample DriftSampleAt(const TGlobalVariables &model, int slot, int index);
 
-// Scores one sample of the main run (file slot 1) against the model's six sectors.
+// Whether the main run (file slot 1) holds a drift angle. The score is mostly made of it: a run
+// logged without one would read an angle of 0 at every sample and be scored as if it had been
+// driven straight.
+bool MainRunHoldsDriftAngle(const TGlobalVariables &model);
+
+// Scores one sample of the main run (file slot 1) against the model's six sectors; nothing is
+// scored on a main run without a drift angle.
 TSectorEvents ScoreSample(TDriftScoring &scoring, TGlobalVariables &model, TMathsFunctions &maths,
                           int index);
 

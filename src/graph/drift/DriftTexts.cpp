@@ -33,6 +33,11 @@ const TTranslationEntry DriftTexts[] = {
     {"IDS_SETSECTORS", "Please set a sector start/end point",
      "Veuillez définir un point de début/fin de secteur",
      "Bitte einen Sektorstart-/Sektorendpunkt setzen", "Impostare un punto di inizio/fine settore"},
+    {"IDS_NODRIFTANGLE", "The run holds no drift angle: its sectors cannot be scored",
+     "Le fichier ne contient pas d'angle de dérive : ses secteurs ne peuvent pas être notés",
+     "Die Messung enthält keinen Driftwinkel: ihre Sektoren können nicht bewertet werden",
+     "La registrazione non contiene l'angolo di deriva: i suoi settori non possono essere "
+     "valutati"},
     {"IDS_NOCROSSING", "No crossing", "Aucun passage", "Keine Durchfahrt", "Nessun passaggio"},
     {"IDS_NOCROSSINGFOUND", "No crossing of the start and end gates was found for sector",
      "Aucun passage des portes de début et de fin n'a été trouvé pour le secteur",

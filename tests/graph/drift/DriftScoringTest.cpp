@@ -326,6 +326,30 @@ TEST_F(DriftScoringOnModel, APassStartsWithoutAMovementIntoItsFirstSample)
     }
 }
 
+// The score is mostly made of the drift angle. A main run without one read 0 at every sample and
+// was scored as driven straight (sector 1 here at 1.07, average angle 0) by Drift Mode, by the
+// replay and by the cursor, which all score through the same step; now none of them scores it.
+TEST_F(DriftScoringOnModel, AMainRunWithoutADriftAngleIsNotScored)
+{
+    std::vector<std::pair<double, double>> xy;
+    for (double y = -10; y <= 50; y += 2)
+        xy.push_back({10, y});
+    Model->SectorTable[0].StartGate = Gate(0, -20);
+    Model->SectorTable[0].EndGate = Gate(30, 10);
+    PutMainRun(xy);
+    EXPECT_EQ(Pass(), (std::pair{1, 1}));
+    EXPECT_EQ(Scoring.Results[0].State, TSectorResults::Scored);
+    EXPECT_DOUBLE_EQ(Scoring.Results[0].AverageAngle, 30);
+
+    Model->SetChannelSampleCount(ChSlipAngle, 1, 0);
+    EXPECT_EQ(Pass(), (std::pair{0, 0}));
+    Scoring = {};
+    for (int i = 0; i < int(xy.size()); ++i)
+        ScoreSample(Scoring, *Model, *Maths, i);
+    EXPECT_EQ(Scoring.Results[0].State, 0);
+    EXPECT_EQ(Scoring.Results[0].Score, 0.0);
+}
+
 // A lost fix (latitude or longitude logged as 0) stands at the last good one, where the map
 // draws it and the graph's gate scan tests it. Taken as a position at 0,0 it moved the run
 // thousands of kilometres away and back: a dropout inside the sector ended it early, one on a

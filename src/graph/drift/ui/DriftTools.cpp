@@ -468,6 +468,10 @@ void TDriftTools::DriftModeClick()
         Notifier().ShowInfo(DriftText("IDS_SETSECTORS"));
         return;
     }
+    if (!MainRunHoldsDriftAngle(*model)) {
+        Notifier().ShowInfo(DriftText("IDS_NODRIFTANGLE"));
+        return;
+    }
     FState.Scoring.ClearResults();
     OpenDriftWindows();
     // The grid starts the pass as empty as the results: a column this pass does not score

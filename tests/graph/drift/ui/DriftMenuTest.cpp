@@ -759,6 +759,36 @@ TEST_F(DriftUnderTest, DriftModeSaysWhichSetSectorsTheRunNeverCrossed)
               QStringList{"No crossing of the start and end gates was found for sector 2"});
 }
 
+// A run logged without a drift angle (a logger other than the drift logger) read an angle of 0
+// at every sample: Drift Mode scored sector 1 at 1.07 with an average angle of 0, as if the car
+// had been driven straight.
+TEST_F(DriftUnderTest, ARunWithoutADriftAngleIsNotScored)
+{
+    OpenGraph();
+    QList<QByteArray> lines = DriftKvoText(DriftCircle(140, 140)).split('\n');
+    bool data = false;
+    for (QByteArray &line : lines) {
+        if (data && line.contains(' '))
+            line = line.left(line.lastIndexOf(' ')) + '\r';
+        data = data || line.startsWith("[data]");
+    }
+    const QString path = FDir.filePath(QStringLiteral("no-drift-angle.kvo"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines.join('\n').replace("slip angle\r\n", ""));
+    }
+    LoadMainRun(path);
+    ASSERT_GT(GlobalVariables->FileData.GetSampleCount(1), 100);
+    KeySectorOne(30, 60);
+    FNotices.Notices.clear();
+    Item("DriftMode_Item")->trigger();
+    EXPECT_EQ(FNotices.Texts(TRecordingNotifier::TKind::Info),
+              QStringList{"The run holds no drift angle: its sectors cannot be scored"});
+    EXPECT_EQ(FDrift->Scoring.Results[0].State, 0);
+    EXPECT_EQ(Tools().Results(), nullptr);
+}
+
 // Each Drift Mode pass starts its grid as empty as its results. Sector 2 shares sector 1's
 // keyed gates on the first pass; on the second it is out of the run's way, entered and never
 // left, or unset (as a sector file with that sector at zero leaves it). A column the second
