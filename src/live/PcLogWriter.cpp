@@ -122,29 +122,15 @@ const char *SpeedWord(uint8_t unit)
     }
 }
 
-// km/h into the chosen speed unit.
+// km/h into a speed unit and back (0 mph, 1 km/h, 2 knots), as the file readers convert.
 double FromKmh(double kmh, uint8_t unit)
 {
-    switch (unit) {
-    case 0:
-        return kmh / 1.609344;
-    case 2:
-        return kmh / 1.852;
-    default:
-        return kmh;
-    }
+    return kvo::TUnitsSetting{unit}.KmhToSpeed(kmh);
 }
 
 double ToKmh(double speed, uint8_t unit)
 {
-    switch (unit) {
-    case 0:
-        return speed * 1.609344;
-    case 2:
-        return speed * 1.852;
-    default:
-        return speed;
-    }
+    return kvo::TUnitsSetting{unit}.SpeedToKmh(speed);
 }
 
 struct TBitNames {
@@ -254,6 +240,20 @@ bool SameColumns(const TComms::TLogFileFormat &file, const TComms &c)
                       file.NamedColumns.cend(), [](const TAvailableCAN &a, const TAvailableCAN &b) {
                           return a.Bit == b.Bit && a.Name == b.Name && a.Units == b.Units;
                       });
+}
+
+// What the lines of the file at `path`, made now, are written in: a resume writes on in them.
+TComms::TLogFileFormat FormatOf(const QString &path, const TPcLogSettings &settings,
+                                const TComms &c)
+{
+    return {path,
+            settings.SpeedUnit,
+            settings.LoggerFamily,
+            settings.UnitType,
+            settings.DecimalSeparator,
+            c.ChannelMask,
+            c.CANMask,
+            NamedColumns(c)};
 }
 
 } // namespace
@@ -404,14 +404,7 @@ void TPcLogWriter::Append()
         }
         FGoodSize = qint64(header.size());
         if (!known)
-            c.LogFileFormat = {c.LogFilePath,
-                               FSettings.SpeedUnit,
-                               FSettings.LoggerFamily,
-                               FSettings.UnitType,
-                               FSettings.DecimalSeparator,
-                               c.ChannelMask,
-                               c.CANMask,
-                               NamedColumns(c)};
+            c.LogFileFormat = FormatOf(c.LogFilePath, FSettings, c);
     }
     FFlushClock.start();
     // Appending makes the file the user's: it is no longer one to drop as short.
@@ -973,14 +966,7 @@ bool TPcLogWriter::CreateFile()
     }
     c.LogFilePath = path;
     FAppendSeparator.reset();
-    c.LogFileFormat = {path,
-                       FSettings.SpeedUnit,
-                       FSettings.LoggerFamily,
-                       FSettings.UnitType,
-                       FSettings.DecimalSeparator,
-                       c.ChannelMask,
-                       c.CANMask,
-                       NamedColumns(c)};
+    c.LogFileFormat = FormatOf(path, FSettings, c);
     c.LogFileOpen = 1;
     c.LogFileKept = 0;
     c.LinesToKeep = LinesToKeep;
