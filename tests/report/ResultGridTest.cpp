@@ -962,6 +962,35 @@ TEST(GridUnits, UnitSuffixesOfTheUnitColumnsFollowAChangeOfUnits)
     EXPECT_EQ(grid.Widths[3], 64) << "untouched";
 }
 
+namespace
+{
+// The heading of a one-column grid, column type `type`, once the units are `units`, rewritten
+// with the interface in `shown` (the grid takes that language's unit texts). The interface is
+// English again afterwards.
+std::string HeadingAfterUnitChange(const char *header, const TUnitsOfMeasurement &units,
+                                   TLanguage shown = LanguageEnglish, int accelUnits = 0,
+                                   int type = 0)
+{
+    SetLanguage(shown);
+    TReportRig rig;
+    TResultGrid grid(rig.Engine);
+    rig.Engine.Table.Columns[0].ColType = type;
+    rig.Engine.Table.SetText(0, 0, QString::fromUtf8(header));
+    grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, accelUnits, int(shown) - 1),
+                             [](const QString &text) { return 6 * int(text.size()); });
+    SetLanguage(LanguageEnglish);
+    return rig.Engine.Table.Text(0, 0).toStdString();
+}
+
+TUnitsOfMeasurement Units(TSpeedUnit speed, TDistanceUnit distance = DistanceMetres)
+{
+    TUnitsOfMeasurement units;
+    units.SetSpeedUnit(speed);
+    units.SetDistanceUnit(distance);
+    return units;
+}
+} // namespace
+
 // A loaded test or template carries whatever speed unit it was saved with, and the units may
 // have changed more than once since: the header must name the unit the values are in now.
 TEST(GridUnits, EverySpeedSuffixBecomesTheCurrentUnitWhateverTheUnitBeforeIt)
@@ -980,15 +1009,10 @@ TEST(GridUnits, EverySpeedSuffixBecomesTheCurrentUnitWhateverTheUnitBeforeIt)
         {"Dist(m)", SpeedMph, SpeedKnots, "Dist(m)"},
     };
     for (const TCase &k : cases) {
-        TReportRig rig;
-        TResultGrid grid(rig.Engine);
-        rig.Engine.Table.SetText(0, 0, QString::fromLatin1(k.Header));
         TUnitsOfMeasurement units;
         units.SetSpeedUnit(k.Previous);
         units.SetSpeedUnit(k.Current);
-        grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, 0, 0),
-                                 [](const QString &text) { return 6 * int(text.size()); });
-        EXPECT_EQ(rig.Engine.Table.Text(0, 0).toStdString(), k.Expected)
+        EXPECT_EQ(HeadingAfterUnitChange(k.Header, units), k.Expected)
             << k.Header << " from unit " << int(k.Previous) << " to " << int(k.Current);
     }
 }
@@ -1010,21 +1034,10 @@ TEST(GridUnits, AHeaderInAnotherLanguageFollowsAChangeOfUnits)
         {LanguageGerman, "Acclong(g)", 1, "Acclong(m/s²)"},
         {LanguageEnglish, "Notiz(km/h)", 0, "Notiz(km/h)"}, // no unit column in any language
     };
-    struct TEnglishAtTheEnd {
-        ~TEnglishAtTheEnd() { SetLanguage(LanguageEnglish); }
-    } restore;
-    for (const TCase &k : cases) {
-        SetLanguage(k.Shown);
-        TReportRig rig;
-        TResultGrid grid(rig.Engine);
-        rig.Engine.Table.SetText(0, 0, QString::fromUtf8(k.Header));
-        TUnitsOfMeasurement units;
-        units.SetSpeedUnit(SpeedMph);
-        grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, k.AccelUnits, int(k.Shown) - 1),
-                                 [](const QString &text) { return 6 * int(text.size()); });
-        EXPECT_EQ(rig.Engine.Table.Text(0, 0).toStdString(), k.Expected)
+    for (const TCase &k : cases)
+        EXPECT_EQ(HeadingAfterUnitChange(k.Header, Units(SpeedMph), k.Shown, k.AccelUnits),
+                  k.Expected)
             << k.Header << " shown in language " << int(k.Shown);
-    }
 }
 
 // Feet are "(p)" in French and Italian: going back to metres must find that letter too, or
@@ -1046,21 +1059,9 @@ TEST(GridUnits, ADistanceHeaderFollowsTheUnitWhicheverLetterItWasWrittenWith)
         {LanguageEnglish, DistanceFeet, "Dist(m)", "Dist(f)"},
         {LanguageItalian, DistanceFeet, "Dist(p)", "Dist(p)"}, // already right
     };
-    struct TEnglishAtTheEnd {
-        ~TEnglishAtTheEnd() { SetLanguage(LanguageEnglish); }
-    } restore;
-    for (const TCase &k : cases) {
-        SetLanguage(k.Shown);
-        TReportRig rig;
-        TResultGrid grid(rig.Engine);
-        rig.Engine.Table.SetText(0, 0, QString::fromUtf8(k.Header));
-        TUnitsOfMeasurement units;
-        units.SetDistanceUnit(k.Unit);
-        grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, 0, int(k.Shown) - 1),
-                                 [](const QString &text) { return 6 * int(text.size()); });
-        EXPECT_EQ(rig.Engine.Table.Text(0, 0).toStdString(), k.Expected)
+    for (const TCase &k : cases)
+        EXPECT_EQ(HeadingAfterUnitChange(k.Header, Units(SpeedKmh, k.Unit), k.Shown), k.Expected)
             << k.Header << " shown in language " << int(k.Shown);
-    }
 }
 
 // Vertical velocity is written in km/h whatever the speed unit; its German heading holds the
@@ -1079,22 +1080,9 @@ TEST(GridUnits, TheVerticalVelocityHeadingKeepsItsKmh)
         {LanguageEnglish, 8, "Vert.vel(km/h)", "Vert.vel(km/h)"},
         {LanguageGerman, 4, "Geschw.(km/h)", "Geschw.(Meilen/h)"},
     };
-    struct TEnglishAtTheEnd {
-        ~TEnglishAtTheEnd() { SetLanguage(LanguageEnglish); }
-    } restore;
-    for (const TCase &k : cases) {
-        SetLanguage(k.Shown);
-        TReportRig rig;
-        TResultGrid grid(rig.Engine);
-        rig.Engine.Table.Columns[0].ColType = k.Type;
-        rig.Engine.Table.SetText(0, 0, QString::fromUtf8(k.Header));
-        TUnitsOfMeasurement units;
-        units.SetSpeedUnit(SpeedMph);
-        grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, 0, int(k.Shown) - 1),
-                                 [](const QString &text) { return 6 * int(text.size()); });
-        EXPECT_EQ(rig.Engine.Table.Text(0, 0).toStdString(), k.Expected)
+    for (const TCase &k : cases)
+        EXPECT_EQ(HeadingAfterUnitChange(k.Header, Units(SpeedMph), k.Shown, 0, k.Type), k.Expected)
             << k.Header << " shown in language " << int(k.Shown);
-    }
 }
 
 // A channel, a maths channel or a memory store keeps the unit it was written in, whatever its
@@ -1113,18 +1101,11 @@ TEST(GridUnits, ColumnsWithAUnitOfTheirOwnKeepTheirHeading)
         {112, "Analog 1 Speed (km/h)"}, // an internal input
         {1001, "MS:01 - Speed(km/h)"},  // a memory store
     };
-    for (const TCase &k : cases) {
-        TReportRig rig;
-        TResultGrid grid(rig.Engine);
-        rig.Engine.Table.Columns[0].ColType = k.Type;
-        rig.Engine.Table.SetText(0, 0, QString::fromUtf8(k.Header));
-        TUnitsOfMeasurement units;
-        units.SetSpeedUnit(SpeedMph);
-        units.SetDistanceUnit(DistanceFeet);
-        grid.RewriteUnitSuffixes(TResultGrid::UnitChangeFor(units, 0, 0),
-                                 [](const QString &text) { return 6 * int(text.size()); });
-        EXPECT_EQ(rig.Engine.Table.Text(0, 0).toStdString(), k.Header) << "type " << k.Type;
-    }
+    for (const TCase &k : cases)
+        EXPECT_EQ(HeadingAfterUnitChange(k.Header, Units(SpeedMph, DistanceFeet), LanguageEnglish,
+                                         0, k.Type),
+                  k.Header)
+            << "type " << k.Type;
     // Found again after the change: the list still names it in km/h.
     TReportRig rig;
     TResultGrid grid(rig.Engine);

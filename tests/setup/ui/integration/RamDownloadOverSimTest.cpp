@@ -853,16 +853,6 @@ TEST_F(RamToolbarTest, AnUnansweredClearLeavesTheChannelWriteToLookAtTheRAM)
 // Abort offered while the clear waits for its reply still ends the exchange.
 TEST_F(RamToolbarTest, TheAbortStillEndsAnExchangeWhoseClearIsNeverAnswered)
 {
-    // The progress the command layer shows; the user clicks its Abort when it is on screen.
-    class TShownProgress : public TProgress
-    {
-    public:
-        bool Shown = false;
-
-    protected:
-        void DoBegin(QStringView, qint64) override { Shown = true; }
-        void DoEnd() override { Shown = false; }
-    };
     TShownProgress progress;
     Comms.SetProgress(&progress);
     const auto detach = qScopeGuard([this] {

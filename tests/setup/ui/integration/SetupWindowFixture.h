@@ -5,12 +5,24 @@
 #include "../../integration/ExchangeFixture.h"
 #include "../../integration/WireBytes.h"
 
+#include "platform/Progress.h"
 #include "setup/ui/DAXOIISetup.h"
 #include "setup/ui/SetupWindows.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
+
+// The progress the command layer shows; a test clicks its Abort (Cancel) while it is on screen.
+class TShownProgress : public TProgress
+{
+public:
+    bool Shown = false;
+
+protected:
+    void DoBegin(QStringView, qint64) override { Shown = true; }
+    void DoEnd() override { Shown = false; }
+};
 
 class SetupWindowTest : public ExchangeFixture
 {

@@ -400,15 +400,6 @@ TEST_F(SetupWindowTest, UntickingAChannelTheScanCouldNotReadSendsTheModuleNoBlan
 // closing.
 TEST_F(SetupWindowTest, ASilentLoggersCloseCanBeAborted)
 {
-    class TShownProgress : public TProgress
-    {
-    public:
-        bool Shown = false;
-
-    protected:
-        void DoBegin(QStringView, qint64) override { Shown = true; }
-        void DoEnd() override { Shown = false; }
-    };
     TShownProgress progress;
     Comms.SetProgress(&progress);
     const auto detach = qScopeGuard([this] {
