@@ -5,6 +5,8 @@
 #include "link/LiveValues.h"
 #include "report/ReportFeeds.h"
 
+#include <algorithm>
+
 double StreamLogRate(const TDAXOType &type)
 {
     return type.SteadyLogRate > 0.0 ? type.SteadyLogRate : type.LogRate;
@@ -35,9 +37,13 @@ bool StreamCarries(const TComms *comms, uint8_t family, int channel)
         break;
     }
     const int can = channel - FirstCANChannelId;
-    if (can >= 0 && can < 32)
-        return bit(comms->CANPacketsSeen ? comms->CANMask : comms->SerialChannelMask, can);
-    return true;
+    if (can < 0 || can >= 32)
+        return true;
+    // A family-1 logger's four analogue inputs take the variables after its extra channels.
+    const int extras = std::clamp<int32_t>(comms->CANValueCount, 0, 32);
+    if (family == 1 && can >= extras && can < extras + 4)
+        return true;
+    return bit(comms->CANPacketsSeen ? comms->CANMask : comms->SerialChannelMask, can);
 }
 } // namespace
 

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -1263,6 +1264,9 @@ TEST(ReportEnvironment, ALiveRunTellsAFormulaReadingWhatTheStreamDoesNotCarry)
         {"c+ya", true, 0, Plain, 0, true, 2u, told("YA"), "0.00"},
         {"c+ya", true, 0, Plain, 1u, false, 0, QString(), "10.00"},
         {"c+ya", true, 0, Plain, 0, false, 0, told("YA"), "0.00"},
+        // A family-1 logger's analogue inputs follow its extra channels (one here: YB is input 1).
+        {"c+yb", true, 1, Plain, 0, true, 1u, QString(), "10.50"},
+        {"c+yc", true, 0, Plain, 0, true, 1u, told("YC"), "0.00"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(std::string(k.Formula) + " family " + std::to_string(k.Family) + " mask " +
@@ -1272,6 +1276,8 @@ TEST(ReportEnvironment, ALiveRunTellsAFormulaReadingWhatTheStreamDoesNotCarry)
         comms.SerialChannelMask = k.SerialMask;
         comms.CANPacketsSeen = k.CANPackets ? 1 : 0;
         comms.CANMask = k.CANMask;
+        comms.CANValueCount = std::popcount(k.CANMask);
+        comms.AnalogInputs[1] = 0.5;
         model.DAXOType.LoggerFamily = k.Family;
         TReportRig rig;
         TimedTests(rig.Conditions, 1);
